@@ -1,0 +1,80 @@
+// Axis-aligned bounding box with tolerance tests. min <= max holds on both axes once a point
+// has been set or added; `valid` only records that. The tests never read `valid`: a reset box
+// behaves as the degenerate box at the origin.
+#ifndef ZNBASE_ZNMB2DT_H
+#define ZNBASE_ZNMB2DT_H
+
+#include "ZnBase/ZnV2DT.h"
+
+template <typename T>
+struct ZnMB2DT
+{
+    ZnV2DT<T> min;  ///< corner with the smallest x and y
+    ZnV2DT<T> max;  ///< corner with the largest x and y
+    bool valid;     ///< false while the box holds no point
+
+    /// An empty box: both corners (0, 0), not valid.
+    ZnMB2DT() : min(T(0), T(0)), max(T(0), T(0)), valid(false) {}
+    ZnMB2DT(const ZnMB2DT&) = default;
+    ZnMB2DT& operator=(const ZnMB2DT&) = default;
+    ~ZnMB2DT() = default;
+
+    /// Back to the empty box.
+    void Reset()
+    {
+        min.SetZero();
+        max.SetZero();
+        valid = false;
+    }
+
+    /// The box of the single point (x, y).
+    void SetPoint(T x, T y)
+    {
+        min.Set(x, y);
+        max.Set(x, y);
+        valid = true;
+    }
+
+    /// Grows the box to hold (x, y); an empty box becomes the box of that point.
+    void Extend(T x, T y)
+    {
+        if (!valid) {
+            SetPoint(x, y);
+            return;
+        }
+        if (x < min.x) {
+            min.x = x;
+        } else if (x > max.x) {
+            max.x = x;
+        }
+        if (y < min.y) {
+            min.y = y;
+        } else if (y > max.y) {
+            max.y = y;
+        }
+    }
+    void Extend(const ZnV2DT<T>& p) { Extend(p.x, p.y); }
+
+    /// True when the boxes overlap by at least `tolerance` on each axis. With 0, touching
+    /// edges and corners count; a negative tolerance accepts a gap of up to -tolerance.
+    bool Overlaps(const ZnMB2DT<T>& other, T tolerance) const
+    {
+        return max.x - other.min.x >= tolerance && max.y - other.min.y >= tolerance &&
+               other.max.x - min.x >= tolerance && other.max.y - min.y >= tolerance;
+    }
+
+    /// True when the point lies no more than `tolerance` outside any edge (edges count with 0).
+    bool Includes(ZnV2DT<T> point, T tolerance) const
+    {
+        return min.x - point.x <= tolerance && min.y - point.y <= tolerance &&
+               point.x - max.x <= tolerance && point.y - max.y <= tolerance;
+    }
+
+    /// True when both corners of `box` pass the point test.
+    bool Includes(ZnMB2DT<T> box, T tolerance) const
+    {
+        return Includes(box.min, tolerance) && Includes(box.max, tolerance);
+    }
+};
+
+#endif

@@ -1,0 +1,242 @@
+#include "ExShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "BsObjectFactory.h"
+
+namespace {
+
+template <typename Shape>
+G2BsEntity* Create()
+{
+    return new Shape();
+}
+
+// Distance from (px, py) to the segment (ax, ay)-(bx, by), in double precision.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double lengthSq = dx * dx + dy * dy;
+    double t = 0.0;
+    if (lengthSq > 0.0) {
+        t = std::clamp(((px - ax) * dx + (py - ay) * dy) / lengthSq, 0.0, 1.0);
+    }
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+}  // namespace
+
+bool RegisterExampleShapes()
+{
+    // A second call finds the names taken; that is fine as long as they create our classes.
+    BsRegisterClassName("Segment", &Create<ExSegment>);
+    BsRegisterClassName("Rectangle", &Create<ExRectangle>);
+    BsRegisterClassName("Circle", &Create<ExCircle>);
+    bool ok = true;
+    for (const char* name : {"Segment", "Rectangle", "Circle"}) {
+        auto* entity = static_cast<G2BsEntity*>(BsCreateObjectByClassName(name));
+        ok = ok && dynamic_cast<ExShape*>(entity) != nullptr;
+        delete entity;
+    }
+    return ok;
+}
+
+// --- ExShape -----------------------------------------------------------------------------
+
+bool ExShape::IsPicked(const ZnV2DT<float>& point)
+{
+    return DistanceTo(point.x, point.y) <= static_cast<double>(m_Tolerance);
+}
+
+void ExShape::WriteFields(std::ostream& os, const char* className, const float* values,
+                          int count)
+{
+    const std::ios_base::fmtflags flags = os.flags();
+    const std::streamsize precision = os.precision();
+    os.unsetf(std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint);
+    os.precision(9);
+    os << className;
+    for (int i = 0; i < count; ++i) {
+        os << ' ' << values[i];
+    }
+    os.precision(precision);
+    os.flags(flags);
+}
+
+bool ExShape::ReadFields(std::istream& is, float* values, int count)
+{
+    float read[8];
+    const std::ios_base::fmtflags flags = is.flags();
+    is.setf(std::ios_base::skipws);
+    int i = 0;
+    while (i < count && is >> read[i]) {
+        ++i;
+    }
+    is.flags(flags);
+    if (i < count) {
+        return false;
+    }
+    std::copy(read, read + count, values);
+    return true;
+}
+
+// --- ExSegment ---------------------------------------------------------------------------
+
+ExSegment::ExSegment() : ExSegment(0.0F, 0.0F, 0.0F, 0.0F) {}
+
+ExSegment::ExSegment(float x1, float y1, float x2, float y2, float tolerance)
+    : ExShape(tolerance), m_X1(x1), m_Y1(y1), m_X2(x2), m_Y2(y2)
+{
+    UpdateBox();
+}
+
+G2BsEntity* ExSegment::Clone() const
+{
+    return new ExSegment(*this);
+}
+
+void ExSegment::Write(std::ostream& os)
+{
+    const float values[] = {m_X1, m_Y1, m_X2, m_Y2, m_Tolerance};
+    WriteFields(os, "Segment", values, 5);
+}
+
+void ExSegment::Read(std::istream& is)
+{
+    float values[] = {m_X1, m_Y1, m_X2, m_Y2, m_Tolerance};
+    if (ReadFields(is, values, 5)) {
+        m_Tolerance = values[4];
+        Set(values[0], values[1], values[2], values[3]);
+    }
+}
+
+double ExSegment::DistanceTo(double x, double y) const
+{
+    return SegmentDistance(x, y, m_X1, m_Y1, m_X2, m_Y2);
+}
+
+void ExSegment::Set(float x1, float y1, float x2, float y2)
+{
+    m_X1 = x1;
+    m_Y1 = y1;
+    m_X2 = x2;
+    m_Y2 = y2;
+    UpdateBox();
+}
+
+void ExSegment::UpdateBox()
+{
+    m_BoundingBox.Reset();
+    m_BoundingBox.Extend(m_X1, m_Y1);
+    m_BoundingBox.Extend(m_X2, m_Y2);
+}
+
+// --- ExRectangle -------------------------------------------------------------------------
+
+ExRectangle::ExRectangle() : ExRectangle(0.0F, 0.0F, 0.0F, 0.0F) {}
+
+ExRectangle::ExRectangle(float x1, float y1, float x2, float y2, float tolerance)
+    : ExShape(tolerance), m_X1(x1), m_Y1(y1), m_X2(x2), m_Y2(y2)
+{
+    UpdateBox();
+}
+
+G2BsEntity* ExRectangle::Clone() const
+{
+    return new ExRectangle(*this);
+}
+
+void ExRectangle::Write(std::ostream& os)
+{
+    const float values[] = {m_X1, m_Y1, m_X2, m_Y2, m_Tolerance};
+    WriteFields(os, "Rectangle", values, 5);
+}
+
+void ExRectangle::Read(std::istream& is)
+{
+    float values[] = {m_X1, m_Y1, m_X2, m_Y2, m_Tolerance};
+    if (ReadFields(is, values, 5)) {
+        m_Tolerance = values[4];
+        Set(values[0], values[1], values[2], values[3]);
+    }
+}
+
+double ExRectangle::DistanceTo(double x, double y) const
+{
+    const double d1 = SegmentDistance(x, y, m_X1, m_Y1, m_X2, m_Y1);
+    const double d2 = SegmentDistance(x, y, m_X2, m_Y1, m_X2, m_Y2);
+    const double d3 = SegmentDistance(x, y, m_X2, m_Y2, m_X1, m_Y2);
+    const double d4 = SegmentDistance(x, y, m_X1, m_Y2, m_X1, m_Y1);
+    return std::min(std::min(d1, d2), std::min(d3, d4));
+}
+
+void ExRectangle::Set(float x1, float y1, float x2, float y2)
+{
+    m_X1 = x1;
+    m_Y1 = y1;
+    m_X2 = x2;
+    m_Y2 = y2;
+    UpdateBox();
+}
+
+void ExRectangle::UpdateBox()
+{
+    m_BoundingBox.Reset();
+    m_BoundingBox.Extend(m_X1, m_Y1);
+    m_BoundingBox.Extend(m_X2, m_Y2);
+}
+
+// --- ExCircle ----------------------------------------------------------------------------
+
+ExCircle::ExCircle() : ExCircle(0.0F, 0.0F, 0.0F) {}
+
+ExCircle::ExCircle(float cx, float cy, float radius, float tolerance)
+    : ExShape(tolerance), m_Cx(cx), m_Cy(cy), m_Radius(radius)
+{
+    UpdateBox();
+}
+
+G2BsEntity* ExCircle::Clone() const
+{
+    return new ExCircle(*this);
+}
+
+void ExCircle::Write(std::ostream& os)
+{
+    const float values[] = {m_Cx, m_Cy, m_Radius, m_Tolerance};
+    WriteFields(os, "Circle", values, 4);
+}
+
+void ExCircle::Read(std::istream& is)
+{
+    float values[] = {m_Cx, m_Cy, m_Radius, m_Tolerance};
+    if (ReadFields(is, values, 4)) {
+        m_Tolerance = values[3];
+        Set(values[0], values[1], values[2]);
+    }
+}
+
+double ExCircle::DistanceTo(double x, double y) const
+{
+    return std::fabs(std::hypot(x - m_Cx, y - m_Cy) - std::fabs(static_cast<double>(m_Radius)));
+}
+
+void ExCircle::Set(float cx, float cy, float radius)
+{
+    m_Cx = cx;
+    m_Cy = cy;
+    m_Radius = radius;
+    UpdateBox();
+}
+
+void ExCircle::UpdateBox()
+{
+    const float r = std::fabs(m_Radius);
+    m_BoundingBox.Reset();
+    m_BoundingBox.Extend(m_Cx - r, m_Cy - r);
+    m_BoundingBox.Extend(m_Cx + r, m_Cy + r);
+}

@@ -1,0 +1,103 @@
+// Example host entities shared by the demo, the viewer, the tests, the benchmarks and the
+// fuzzers: a line segment, an axis-aligned rectangle and a circle. Each keeps its bounding
+// box up to date, is picked within a tolerance of its outline, and has a text form
+// "<ClassName> <numbers...>" whose floats are written with 9 significant digits, so every
+// finite value reads back exactly. Writing and reading leave the stream's formatting as found.
+#ifndef QRUTGEOM2D_EXAMPLES_EXSHAPES_H
+#define QRUTGEOM2D_EXAMPLES_EXSHAPES_H
+
+#include <iosfwd>
+
+#include "G2BsEntity.h"
+
+/// Registers "Segment", "Rectangle" and "Circle" with the entity factory. Safe to call more
+/// than once; true when all three names map to these classes afterwards.
+bool RegisterExampleShapes();
+
+/// Common part of the example shapes: the pick tolerance, a distance to the outline.
+class ExShape : public G2BsEntity
+{
+public:
+    /// True when the point lies within the tolerance of the outline.
+    bool IsPicked(const ZnV2DT<float>& point) override;
+    /// Distance from the point to the outline, in model units.
+    virtual double DistanceTo(double x, double y) const = 0;
+
+    float GetTolerance() const { return m_Tolerance; }
+    void SetTolerance(float tolerance) { m_Tolerance = tolerance; }
+
+protected:
+    explicit ExShape(float tolerance) : m_Tolerance(tolerance) {}
+
+    /// Writes the class name and the values, 9 significant digits, formatting restored.
+    static void WriteFields(std::ostream& os, const char* className, const float* values,
+                            int count);
+    /// Reads `count` floats into `values`; on failure `values` is left unchanged.
+    static bool ReadFields(std::istream& is, float* values, int count);
+
+    float m_Tolerance;  ///< pick reach around the outline
+};
+
+/// The segment from (x1, y1) to (x2, y2). Text: "Segment x1 y1 x2 y2 tolerance".
+class ExSegment : public ExShape
+{
+public:
+    ExSegment();
+    ExSegment(float x1, float y1, float x2, float y2, float tolerance = 0.5F);
+
+    G2BsEntity* Clone() const override;
+    void Write(std::ostream& os) override;
+    void Read(std::istream& is) override;
+    double DistanceTo(double x, double y) const override;
+
+    void Set(float x1, float y1, float x2, float y2);
+    ZnV2DT<float> GetStart() const { return {m_X1, m_Y1}; }
+    ZnV2DT<float> GetEnd() const { return {m_X2, m_Y2}; }
+
+private:
+    void UpdateBox();
+    float m_X1, m_Y1, m_X2, m_Y2;
+};
+
+/// The rectangle outline with opposite corners (x1, y1), (x2, y2) in either order.
+/// Text: "Rectangle x1 y1 x2 y2 tolerance".
+class ExRectangle : public ExShape
+{
+public:
+    ExRectangle();
+    ExRectangle(float x1, float y1, float x2, float y2, float tolerance = 0.5F);
+
+    G2BsEntity* Clone() const override;
+    void Write(std::ostream& os) override;
+    void Read(std::istream& is) override;
+    double DistanceTo(double x, double y) const override;
+
+    void Set(float x1, float y1, float x2, float y2);
+
+private:
+    void UpdateBox();
+    float m_X1, m_Y1, m_X2, m_Y2;
+};
+
+/// The circle of centre (cx, cy) and radius |r|. Text: "Circle cx cy r tolerance".
+class ExCircle : public ExShape
+{
+public:
+    ExCircle();
+    ExCircle(float cx, float cy, float radius, float tolerance = 0.5F);
+
+    G2BsEntity* Clone() const override;
+    void Write(std::ostream& os) override;
+    void Read(std::istream& is) override;
+    double DistanceTo(double x, double y) const override;
+
+    void Set(float cx, float cy, float radius);
+    ZnV2DT<float> GetCentre() const { return {m_Cx, m_Cy}; }
+    float GetRadius() const { return m_Radius; }
+
+private:
+    void UpdateBox();
+    float m_Cx, m_Cy, m_Radius;
+};
+
+#endif

@@ -1,0 +1,84 @@
+// Abstract base of every entity model: the ten model operations a concrete model implements,
+// the observer list with its notification, and convenience forms of the spatial queries.
+// Observers are not owned: the model never deletes them and its destructor only forgets them.
+#ifndef QRUTGEOM2D_UTG2ABSTRACTMODEL_H
+#define QRUTGEOM2D_UTG2ABSTRACTMODEL_H
+
+#include <list>
+#include <string>
+
+#include "UtG2Export.h"
+#include "VrRegion2D.h"
+#include "ZnBase/ZnMB2DT.h"
+#include "ZnBase/ZnSerializableObj.h"
+#include "ZnBase/ZnV2DT.h"
+
+class G2BsEntity;
+class UtG2Observer;
+
+class UTG2_API UtG2AbstractModel : public ZnSerializableObj
+{
+public:
+    /// Forgets the observers; none is called or deleted.
+    virtual ~UtG2AbstractModel();
+
+    // --- the model operations --------------------------------------------------------
+    /// Every held entity, in model order, as a new list; the pointers stay owned by the model.
+    virtual std::list<G2BsEntity*> GetAllElements() = 0;
+    /// Adds an entity made from `entity`; the argument stays with the caller.
+    virtual bool Add(const G2BsEntity& entity) = 0;
+    /// Adds `entity` itself; false when nothing was added.
+    virtual bool Add(G2BsEntity* entity) = 0;
+    /// Removes the entities that lie inside `box` and hands them to the caller.
+    virtual std::list<G2BsEntity*> Remove(const ZnMB2DT<float>& box) = 0;
+    /// Removes `entity` and hands it to the caller; null when the model does not hold it.
+    virtual G2BsEntity* Remove(G2BsEntity* entity) = 0;
+    /// Whether the model holds `entity` (pointer identity).
+    virtual bool Exist(G2BsEntity* entity) = 0;
+    /// Entities whose box overlaps `box`.
+    virtual std::list<G2BsEntity*> GetElementsOverlapedOn(const ZnMB2DT<float>& box) = 0;
+    /// Entities whose box lies inside `box`.
+    virtual std::list<G2BsEntity*> GetElementsIncludedIn(const ZnMB2DT<float>& box) = 0;
+    /// The entity picked at `point`, or null.
+    virtual G2BsEntity* GetElementsPickedBy(const ZnV2DT<float>& point) = 0;
+    /// Entities the concrete model counts as within `distance` of `point`.
+    virtual std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point,
+                                                      float distance) = 0;
+    // The spellings NotityAll, GetElementsOverlapedOn and RegisitState are exported names
+    // and must not be corrected.
+
+    // --- convenience forms: build the box or vector, call the virtual form -------------
+    // Four floats are two opposite corners (x1, y1), (x2, y2) in either order. A region's
+    // fields are narrowed to float and give the same box whatever their order.
+    std::list<G2BsEntity*> Remove(float x1, float y1, float x2, float y2);
+    std::list<G2BsEntity*> Remove(const VrRegion2D<double>& region);
+    std::list<G2BsEntity*> GetElementsOverlapedOn(float x1, float y1, float x2, float y2);
+    std::list<G2BsEntity*> GetElementsOverlapedOn(const VrRegion2D<double>& region);
+    std::list<G2BsEntity*> GetElementsIncludedIn(float x1, float y1, float x2, float y2);
+    std::list<G2BsEntity*> GetElementsIncludedIn(const VrRegion2D<double>& region);
+    G2BsEntity* GetElementsPickedBy(float x, float y);
+    std::list<G2BsEntity*> GetElementsCloseTo(float x, float y, float distance);
+
+    // --- observers --------------------------------------------------------------------
+    /// Registers `observer` (live, not null) at the end; the same observer may stand twice.
+    void AddListener(UtG2Observer* observer);
+    /// Removes the earliest registration of `observer`; unknown observers change nothing.
+    void RemoveListener(UtG2Observer* observer);
+    /// Calls Update(message) on every registration in order, synchronously. During a pass an
+    /// Update may register observers (reached in the same pass) and remove registrations
+    /// after its own (then skipped); it must not remove its own registration or destroy its
+    /// observer. An exception from Update leaves at once, with m_Listeners unchanged.
+    void NotityAll(const std::string& message);
+
+protected:
+    /// A model with no observers.
+    UtG2AbstractModel();
+    /// A model with the source's observers, in the same order, duplicates included.
+    UtG2AbstractModel(const UtG2AbstractModel& other);
+    /// Replaces the observers by the source's; self-assignment keeps them.
+    UtG2AbstractModel& operator=(const UtG2AbstractModel& other);
+
+    std::list<UtG2Observer*> m_Listeners;  ///< registered observers, in order; not owned
+};
+
+#endif

@@ -1,0 +1,19 @@
+// The view that a host window derives from. The library only stores and passes pointers to
+// it: it never dereferences, creates or deletes a view.
+#ifndef VUZEDUZU_VRABSTRACTCUBICVIEW_H
+#define VUZEDUZU_VRABSTRACTCUBICVIEW_H
+
+#include "VuZeduzuExport.h"
+
+class VUZEDUZU_API VrAbstractCubicView
+{
+public:
+    virtual ~VrAbstractCubicView();
+
+protected:
+    VrAbstractCubicView() = default;
+    VrAbstractCubicView(const VrAbstractCubicView&) = default;
+    VrAbstractCubicView& operator=(const VrAbstractCubicView&) = default;
+};
+
+#endif

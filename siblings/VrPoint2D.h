@@ -1,0 +1,26 @@
+// Two-dimensional position of the viewer layer: int for pixels, double for normalised
+// (world) coordinates. A plain value.
+#ifndef VUZEDUZU_VRPOINT2D_H
+#define VUZEDUZU_VRPOINT2D_H
+
+template <typename T>
+class VrPoint2D
+{
+public:
+    T x;  ///< horizontal coordinate
+    T y;  ///< vertical coordinate
+
+    /// The origin (0, 0).
+    VrPoint2D() : x(T(0)), y(T(0)) {}
+    /// Sets x, then y.
+    VrPoint2D(const T& x_, const T& y_) : x(x_), y(y_) {}
+    VrPoint2D(const VrPoint2D&) = default;
+    /// Copies x and y; assigning a point to itself changes nothing.
+    VrPoint2D& operator=(const VrPoint2D&) = default;
+    ~VrPoint2D() = default;
+
+    bool operator==(const VrPoint2D& other) const { return x == other.x && y == other.y; }
+    bool operator!=(const VrPoint2D& other) const { return !(*this == other); }
+};
+
+#endif

@@ -1,0 +1,60 @@
+// Axis-aligned rectangle of the viewer layer. For a pixel viewport yMin is the top row (pixel
+// y grows downward); for a region in normalised coordinates yMin is the bottom edge (y grows
+// upward). Nothing here puts a region in order: one whose minimum is not below its maximum on
+// either axis is simply not valid.
+#ifndef VUZEDUZU_VRREGION2D_H
+#define VUZEDUZU_VRREGION2D_H
+
+#include <type_traits>
+
+template <typename T>
+class VrRegion2D
+{
+public:
+    T xMin;  ///< left edge
+    T yMin;  ///< the smaller y
+    T xMax;  ///< right edge
+    T yMax;  ///< the larger y
+
+    /// Four zeros (not valid).
+    VrRegion2D() : xMin(T(0)), yMin(T(0)), xMax(T(0)), yMax(T(0)) {}
+    /// Stores the four values exactly as given, never reordered.
+    VrRegion2D(T xMin_, T yMin_, T xMax_, T yMax_)
+        : xMin(xMin_), yMin(yMin_), xMax(xMax_), yMax(yMax_)
+    {
+    }
+    VrRegion2D(const VrRegion2D&) = default;
+    VrRegion2D& operator=(const VrRegion2D&) = default;
+    ~VrRegion2D() = default;
+
+    /// (xMin + xMax) / 2; for integers the division truncates toward zero.
+    T GetCenterX() const
+    {
+        if constexpr (std::is_integral_v<T>) {
+            return (xMin + xMax) / 2;
+        } else {
+            return (xMin + xMax) / 2.0;
+        }
+    }
+    /// (yMin + yMax) / 2, with the same rule as GetCenterX.
+    T GetCenterY() const
+    {
+        if constexpr (std::is_integral_v<T>) {
+            return (yMin + yMax) / 2;
+        } else {
+            return (yMin + yMax) / 2.0;
+        }
+    }
+    T GetWidth() const { return xMax - xMin; }
+    T GetHeight() const { return yMax - yMin; }
+    /// True when xMin < xMax and yMin < yMax, both strict.
+    bool IsValid() const { return xMin < xMax && yMin < yMax; }
+
+    bool operator==(const VrRegion2D& o) const
+    {
+        return xMin == o.xMin && yMin == o.yMin && xMax == o.xMax && yMax == o.yMax;
+    }
+    bool operator!=(const VrRegion2D& o) const { return !(*this == o); }
+};
+
+#endif

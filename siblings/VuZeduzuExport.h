@@ -1,0 +1,15 @@
+// Export macro of the viewer layer's shared library.
+#ifndef VUZEDUZU_EXPORT_H
+#define VUZEDUZU_EXPORT_H
+
+#if defined(_WIN32)
+#if defined(VUZEDUZU_BUILDING)
+#define VUZEDUZU_API __declspec(dllexport)
+#else
+#define VUZEDUZU_API __declspec(dllimport)
+#endif
+#else
+#define VUZEDUZU_API __attribute__((visibility("default")))
+#endif
+
+#endif

@@ -1,0 +1,3 @@
+#include "VrAbstractCubicView.h"
+
+VrAbstractCubicView::~VrAbstractCubicView() = default;
