@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# A host project outside the tree builds and runs against an installed prefix.
+set -euo pipefail
+bash "$(dirname "$0")/../../tools/check-install.sh"
