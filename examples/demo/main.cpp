@@ -2,8 +2,8 @@
 //
 //   qrutgeom2d-demo [--out DIR]
 //
-// It builds a model from an embedded floor plan, queries it, and writes the model's text to
-// DIR (default ./demo-output). The exit code is 0 when every check held, 1 on a mismatch and
+// It builds a model from an embedded floor plan, queries it, replays a scripted mouse session
+// through the interaction states, and writes the model's text to DIR (default ./demo-output). The exit code is 0 when every check held, 1 on a mismatch and
 // 2 when the arguments or the output directory are unusable.
 #include <filesystem>
 #include <iostream>
@@ -14,6 +14,7 @@
 #include "EntityLabels.h"
 #include "ExShapes.h"
 #include "ModelTour.h"
+#include "ScriptedSession.h"
 #include "UtG2DefaultModel.h"
 
 namespace {
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
     UtG2DefaultModel model;
     EntityLabels labels;
     RunModelQueries(report, model, labels);
+    RunScriptedSession(report, model, labels);
     if (!RunTextRoundTrip(report, model, (options.outDir / "floorplan.txt").string())) {
         return 2;
     }
