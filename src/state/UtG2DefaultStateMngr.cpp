@@ -28,8 +28,8 @@ UtG2DefaultStateMngr& UtG2DefaultStateMngr::operator=(const UtG2DefaultStateMngr
     if (this == &other) {
         return *this;
     }
-    // Share the source's states before letting go of ours, so that a state both hold
-    // survives; the copies may throw, and then nothing has changed.
+    // Copy the source's lists first: if that runs out of memory, nothing has changed. A
+    // state both managers hold survives the release below through the source's share.
     std::list<UtG2AbstractState*> states(other.m_States);
     std::list<std::shared_ptr<StateHold>> holds(other.m_Holds);
     UtG2AbstractStateMngr::operator=(other);
