@@ -42,8 +42,9 @@ public:
     bool ChangeCurrentState(const std::string& name) override;
 
 protected:
-    /// The held states in registration order. Derived managers may read it but must not
-    /// change it: the private ownership list below has to stay in step with it.
+    /// The held states in registration order, never null, each object once; the current
+    /// state is null or one of them. Derived managers may read it but must not change it:
+    /// the private ownership list below has to stay in step with it.
     std::list<UtG2AbstractState*> m_States;
 
 private:
