@@ -1,0 +1,80 @@
+// The class registry: which registrations it refuses and what it creates. The registry lives
+// for the whole process, so every name used here is unique to its test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BsObjectFactory.h"
+#include "ExShapes.h"
+#include "ModelTestSupport.h"
+
+namespace {
+
+G2BsEntity* MakeFirst()
+{
+    return new modeltest::Probe("first", 0, 0, 0, 0);
+}
+
+G2BsEntity* MakeSecond()
+{
+    return new modeltest::Probe("second", 0, 0, 0, 0);
+}
+
+std::unique_ptr<G2BsEntity> Create(const std::string& name)
+{
+    return std::unique_ptr<G2BsEntity>(static_cast<G2BsEntity*>(BsCreateObjectByClassName(name)));
+}
+
+}  // namespace
+
+TEST(BsObjectFactory, RefusesBadRegistrations)
+{
+    struct Row {
+        const char* label;
+        std::string name;
+        BsEntityCreator create;
+    };
+    const std::vector<Row> rows = {
+        {"empty name", "", &MakeFirst},
+        {"space inside", "Factory Space", &MakeFirst},
+        {"leading space", " FactoryLead", &MakeFirst},
+        {"trailing newline", "FactoryTrail\n", &MakeFirst},
+        {"tab", "Factory\tTab", &MakeFirst},
+        {"carriage return", "Factory\rCr", &MakeFirst},
+        {"null creator", "FactoryNullCreator", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_FALSE(BsRegisterClassName(row.name, row.create));
+        EXPECT_EQ(Create(row.name), nullptr) << "a refused name must stay unknown";
+    }
+}
+
+TEST(BsObjectFactory, DuplicateKeepsTheFirstRegistration)
+{
+    ASSERT_TRUE(BsRegisterClassName("FactoryDuplicate", &MakeFirst));
+    EXPECT_FALSE(BsRegisterClassName("FactoryDuplicate", &MakeSecond));
+    EXPECT_FALSE(BsRegisterClassName("FactoryDuplicate", &MakeFirst));
+
+    const auto made = Create("FactoryDuplicate");
+    const auto* probe = dynamic_cast<const modeltest::Probe*>(made.get());
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->Name(), "first");
+
+    // Each call makes a new object.
+    const auto again = Create("FactoryDuplicate");
+    EXPECT_NE(again.get(), made.get());
+}
+
+TEST(BsObjectFactory, UnknownOrInexactNamesGiveNull)
+{
+    ASSERT_TRUE(RegisterExampleShapes());
+    EXPECT_NE(Create("Segment"), nullptr);
+    for (const char* name : {"", "NoSuchClass", "segment", "SEGMENT", "Segment ", " Segment",
+                             "Segmen", "Segments"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Create(name), nullptr);
+    }
+}
