@@ -129,3 +129,62 @@ bool SegmentState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long fla
     view->Note("added " + view->Labels().Describe(segment));
     return true;
 }
+
+// --- PanState ------------------------------------------------------------------------------
+
+bool PanState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flags)
+{
+    const VrPoint2D<int> last = m_CurrentPoint;
+    UtG2AbstractState::OnMouseMove(x, y, flags);
+    DemoView* view = View();
+    if (!m_LButtonDown || view == nullptr) {
+        return false;
+    }
+    const int dx = m_CurrentPoint.x - last.x;
+    const int dy = m_CurrentPoint.y - last.y;
+    if ((dx == 0 && dy == 0) || !view->Camera().MoveView(dx, dy)) {
+        return false;
+    }
+    view->Note("view moved by (" + std::to_string(dx) + ", " + std::to_string(dy) +
+               ") px; it shows " + RegionText(view->Camera().GetRevisedRegion()));
+    return true;
+}
+
+bool PanState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
+{
+    // A release is the last move of the drag.
+    const bool moved = OnMouseMove(x, y, flags);
+    UtG2AbstractState::OnLButtonUp(x, y, flags);
+    return moved;
+}
+
+// --- ZoomState -----------------------------------------------------------------------------
+
+bool ZoomState::ZoomAbout(int x, int y, double scale)
+{
+    DemoView* view = View();
+    if (view == nullptr) {
+        return false;
+    }
+    UtG2Camera2D& camera = view->Camera();
+    double bx = 0.0;
+    double by = 0.0;
+    camera.VCtoNC(x, y, bx, by);
+    if (!camera.ScaleViewRegion(scale)) {
+        return false;
+    }
+    double ax = 0.0;
+    double ay = 0.0;
+    camera.VCtoNC(x, y, ax, ay);
+    camera.MoveViewRegion(bx - ax, by - ay);
+    view->Note(std::string(scale < 1.0 ? "zoomed in" : "zoomed out") + " about " +
+               Position({static_cast<float>(bx), static_cast<float>(by)}) + "; it shows " +
+               RegionText(camera.GetRevisedRegion()));
+    return true;
+}
+
+bool ZoomState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
+{
+    UtG2AbstractState::OnLButtonUp(x, y, flags);
+    return IsClick() && ZoomAbout(m_CurrentPoint.x, m_CurrentPoint.y, 0.5);
+}

@@ -43,4 +43,28 @@ private:
     int m_Drawn = 0;  ///< segments added so far, for their labels
 };
 
+/// "Pan": dragging moves the view so that the drawing follows the mouse (through the
+/// camera's MoveView); the model is not touched.
+class PanState : public DemoState
+{
+public:
+    PanState() : DemoState("Pan") {}
+    bool OnMouseMove(unsigned int x, unsigned int y, unsigned long flags) override;
+    bool OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags) override;
+};
+
+/// "Zoom": a left click zooms in one step (twice the scale); the model point under the mouse
+/// stays under it.
+class ZoomState : public DemoState
+{
+public:
+    ZoomState() : DemoState("Zoom") {}
+    bool OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags) override;
+
+private:
+    /// Scales the view region by `scale` about the region's centre, then pans back so that
+    /// the pixel (x, y) shows the same model point as before.
+    bool ZoomAbout(int x, int y, double scale);
+};
+
 #endif

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "DemoReport.h"
+#include "DemoView.h"
 #include "EntityLabels.h"
 #include "ExShapes.h"
 #include "RedrawCounter.h"
@@ -16,13 +17,6 @@ std::string Text(UtG2DefaultModel& model)
 {
     std::ostringstream text;
     model.Write(text);
-    return text.str();
-}
-
-std::string RegionText(const VrRegion2D<double>& r)
-{
-    std::ostringstream text;
-    text << "(" << r.xMin << ", " << r.yMin << ")-(" << r.xMax << ", " << r.yMax << ")";
     return text.str();
 }
 

@@ -3,7 +3,8 @@
 //   qrutgeom2d-demo [--out DIR]
 //
 // It builds a model from an embedded floor plan, queries it, replays a scripted mouse session
-// through the interaction states, and writes the model's text to DIR (default ./demo-output). The exit code is 0 when every check held, 1 on a mismatch and
+// through the interaction states, draws the view as SVG and writes the pictures and the
+// model's text to DIR (default ./demo-output). The exit code is 0 when every check held, 1 on a mismatch and
 // 2 when the arguments or the output directory are unusable.
 #include <filesystem>
 #include <iostream>
@@ -27,7 +28,7 @@ struct Options
 void PrintUsage(std::ostream& out)
 {
     out << "usage: qrutgeom2d-demo [--out DIR]\n"
-           "  --out DIR   where the model text is written (default ./demo-output)\n";
+           "  --out DIR   where the pictures and the model text go (default ./demo-output)\n";
 }
 
 // False (after a message) when the arguments cannot be used.
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     UtG2DefaultModel model;
     EntityLabels labels;
     RunModelQueries(report, model, labels);
-    RunScriptedSession(report, model, labels);
+    RunScriptedSession(report, model, labels, options.outDir.string());
     if (!RunTextRoundTrip(report, model, (options.outDir / "floorplan.txt").string())) {
         return 2;
     }
