@@ -87,6 +87,9 @@ public:
 protected:
     /// The held entities in model order, for derived models that walk them.
     const std::list<G2BsEntity*>& Elements() const { return m_Elements; }
+    /// Unlinks `entity` without announcing and hands it back (the caller owns it); null when
+    /// the model does not hold it. For derived models that remove in bulk. Expected O(1).
+    G2BsEntity* Detach(G2BsEntity* entity);
 
 private:
     // m_Elements is private, not protected: it must stay in step with the pointer table.

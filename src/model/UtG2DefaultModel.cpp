@@ -202,13 +202,21 @@ std::list<G2BsEntity*> UtG2DefaultModel::Remove(const ZnMB2DT<float>& box)
 
 G2BsEntity* UtG2DefaultModel::Remove(G2BsEntity* entity)
 {
+    if (Detach(entity) == nullptr) {
+        return nullptr;
+    }
+    NotityAll(RedrawMessage());
+    return entity;
+}
+
+G2BsEntity* UtG2DefaultModel::Detach(G2BsEntity* entity)
+{
     Slot* slot = FindSlot(entity);
     if (slot == nullptr) {
         return nullptr;
     }
     m_Elements.erase(slot->position);
     EraseSlot(slot);
-    NotityAll(RedrawMessage());
     return entity;
 }
 

@@ -1,0 +1,99 @@
+// A default model with a spatial index: the same contents, ownership, announcements and text
+// form as UtG2DefaultModel, and the same answers in the same model order, but the queries
+// visit only the entities whose indexed box can match and re-test each against its current
+// box. Invariant: the index holds exactly the held entities, each under the box it had when it
+// was last indexed (on Add, Refresh, Read, copy and assignment); entities that change their
+// geometry must be passed to Refresh, or queries may miss them (never answer them wrongly).
+#ifndef QRUTGEOM2D_UTG2INDEXEDMODEL_H
+#define QRUTGEOM2D_UTG2INDEXEDMODEL_H
+
+#include <iosfwd>
+#include <list>
+#include <memory>
+
+#include "UtG2DefaultModel.h"
+
+#if defined(_WIN32)
+#if defined(QRUTGEOM2DINDEX_BUILDING)
+#define QRUTGEOM2DINDEX_API __declspec(dllexport)
+#else
+#define QRUTGEOM2DINDEX_API __declspec(dllimport)
+#endif
+#else
+#define QRUTGEOM2DINDEX_API __attribute__((visibility("default")))
+#endif
+
+// Ownership is that of UtG2DefaultModel: the model owns what it holds, Add(G2BsEntity*) takes
+// the entity, Add(const G2BsEntity&) stores a clone, removal hands entities back.
+//
+// A derived model that overrides Add(G2BsEntity*) must store through UtG2IndexedModel::Add:
+// an entity stored by calling UtG2DefaultModel's members by qualified name, or a model
+// assigned through a UtG2DefaultModel reference, bypasses the index and is not supported.
+class QRUTGEOM2DINDEX_API UtG2IndexedModel : public UtG2DefaultModel
+{
+public:
+    /// An empty model. Picking asks only entities whose box grown by `pickReach` (model
+    /// units) holds the point, so an entity whose IsPicked accepts points farther than that
+    /// from its box needs a larger reach. A negative or NaN reach is taken as 0.
+    explicit UtG2IndexedModel(float pickReach = 0.0F);
+    /// Deep copy: a Clone of every entity in model order, the observers and the pick reach;
+    /// the index is built anew. Announces nothing.
+    UtG2IndexedModel(const UtG2IndexedModel& other);
+    /// Deep copy as UtG2DefaultModel's assignment, then the pick reach and a new index.
+    /// Self-assignment changes nothing. Announces nothing.
+    UtG2IndexedModel& operator=(const UtG2IndexedModel& other);
+    /// Deletes every held entity, the last added first.
+    ~UtG2IndexedModel() override;
+
+    using UtG2DefaultModel::GetElementsCloseTo;
+    using UtG2DefaultModel::GetElementsIncludedIn;
+    using UtG2DefaultModel::GetElementsOverlapedOn;
+    using UtG2DefaultModel::GetElementsPickedBy;
+    using UtG2DefaultModel::Remove;
+
+    /// The reach given to the constructor (0 for a negative or NaN one).
+    float GetPickReach() const { return m_PickReach; }
+
+    // --- text form ----------------------------------------------------------------------
+    /// As UtG2DefaultModel::Read (same entities, announcements, failbit and bad-input
+    /// handling); the index is built in one pass once the entities are read. Observers that
+    /// query while the text is read get the same answers, from a walk of the list.
+    void Read(std::istream& is) override;
+
+    // --- membership ---------------------------------------------------------------------
+    /// Takes ownership of `entity`, indexes it under its current box, appends it and
+    /// announces "REDRAW". False, storing and announcing nothing, for null or for an entity
+    /// the model already holds (the caller keeps it).
+    bool Add(G2BsEntity* entity) override;
+    /// Unlinks every entity whose box lies inside `box` (edges included) and hands them to
+    /// the caller in model order. Announces nothing.
+    std::list<G2BsEntity*> Remove(const ZnMB2DT<float>& box) override;
+    /// Unlinks `entity`, announces "REDRAW" and hands it back: the caller deletes it. Null,
+    /// announcing nothing, when the model does not hold it.
+    G2BsEntity* Remove(G2BsEntity* entity) override;
+    /// Re-indexes `entity` under its current box after the host changed its geometry; model
+    /// order is kept and nothing is announced. False when the model does not hold it.
+    bool Refresh(G2BsEntity* entity);
+
+    // --- queries: answers of UtG2DefaultModel, in model order ----------------------------
+    /// Entities whose box overlaps `box`; touching edges and corners count.
+    std::list<G2BsEntity*> GetElementsOverlapedOn(const ZnMB2DT<float>& box) override;
+    /// Entities whose box lies inside `box`; coinciding edges count.
+    std::list<G2BsEntity*> GetElementsIncludedIn(const ZnMB2DT<float>& box) override;
+    /// The first entity in model order, among those whose box grown by the pick reach holds
+    /// `point`, whose IsPicked accepts it; later ones are not asked. Null when none does.
+    G2BsEntity* GetElementsPickedBy(const ZnV2DT<float>& point) override;
+    /// Entities whose box lies within Euclidean distance `distance` of `point` (0 inside or
+    /// on the box). Empty for a negative or NaN distance.
+    std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point,
+                                              float distance) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_Impl;  ///< the index; must hold exactly the held entities
+    float m_PickReach;             ///< pick reach around each entity's box, >= 0
+
+    void RebuildIndex();
+};
+
+#endif
