@@ -4,7 +4,10 @@
 #define QRUTGEOM2D_DEMO_DEMOREPORT_H
 
 #include <iostream>
+#include <sstream>
 #include <string>
+
+#include "VrRegion2D.h"
 
 class DemoReport
 {
@@ -31,5 +34,14 @@ private:
     std::ostream& m_Out;
     int m_Failures = 0;
 };
+
+/// "(xMin, yMin)-(xMax, yMax)" of a region, five significant digits, for the report.
+inline std::string RegionText(const VrRegion2D<double>& r)
+{
+    std::ostringstream text;
+    text.precision(5);
+    text << "(" << r.xMin << ", " << r.yMin << ")-(" << r.xMax << ", " << r.yMax << ")";
+    return text.str();
+}
 
 #endif

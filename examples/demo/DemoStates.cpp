@@ -1,10 +1,10 @@
 #include "DemoStates.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "DemoReport.h"
 #include "DemoView.h"
 #include "EntityLabels.h"
 #include "ExShapes.h"

@@ -1,7 +1,6 @@
 #include "DemoView.h"
 
 #include <algorithm>
-#include <sstream>
 
 bool DemoView::Fit(int width, int height, const VrRegion2D<double>& drawing, double margin)
 {
@@ -31,12 +30,4 @@ std::vector<std::string> DemoView::TakeNotes()
     std::vector<std::string> notes;
     notes.swap(m_Notes);
     return notes;
-}
-
-std::string RegionText(const VrRegion2D<double>& r)
-{
-    std::ostringstream text;
-    text.precision(5);
-    text << "(" << r.xMin << ", " << r.yMin << ")-(" << r.xMax << ", " << r.yMax << ")";
-    return text.str();
 }

@@ -55,7 +55,4 @@ private:
     std::vector<std::string> m_Notes;
 };
 
-/// "(x, y)-(x, y)" of a region, for the report.
-std::string RegionText(const VrRegion2D<double>& region);
-
 #endif

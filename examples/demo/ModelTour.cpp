@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "DemoReport.h"
-#include "DemoView.h"
 #include "EntityLabels.h"
 #include "ExShapes.h"
 #include "RedrawCounter.h"
