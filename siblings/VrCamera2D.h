@@ -21,16 +21,17 @@ public:
     VrCamera2D& operator=(const VrCamera2D& other);
     virtual ~VrCamera2D();
 
-    // --- bound of the whole drawing (never changes the view region or the zoom) -----
-    /// Stores (xMin, yMin, zMin, xMax, yMax, zMax) as given; true when x and y form a valid
-    /// region and zMin <= zMax.
+    // --- bound of the whole drawing (never changes the view region or the zoom). -----
+    // --- Stored as given; true when all values are finite, x and y form a valid region
+    // --- and zMin <= zMax.
+    /// Stores (xMin, yMin, zMin, xMax, yMax, zMax).
     virtual bool SetViewBound(double xMin, double yMin, double zMin, double xMax, double yMax,
                               double zMax);
-    /// Stores the region as the x/y extent with z in [0, 0]; true when the region is valid.
+    /// Stores the region as the x/y extent with z in [0, 0].
     virtual bool SetViewBound(const VrRegion2D<double>& bound);
     /// Stores min = (p1.x, p1.y), max = (p2.x, p2.y), z in [0, 0]; p2 is not changed.
     virtual bool SetViewBound(const VrPoint2D<double>& p1, VrPoint2D<double>& p2);
-    /// Stores (xMin, yMin, xMax, yMax) with z in [0, 0]; true when the region is valid.
+    /// Stores (xMin, yMin, xMax, yMax) with z in [0, 0].
     virtual bool SetViewBound(double xMin, double yMin, double xMax, double yMax);
     /// The stored bound in the order (xMin, yMin, zMin, xMax, yMax, zMax).
     virtual void GetViewBound(double& xMin, double& yMin, double& zMin, double& xMax,

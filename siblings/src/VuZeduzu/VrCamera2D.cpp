@@ -1,6 +1,7 @@
 #include "VrCamera2D.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -15,6 +16,13 @@ bool IsFinite(double v)
 double Extent(int lo, int hi)
 {
     return static_cast<double>(hi) - static_cast<double>(lo);
+}
+
+// A ratio as float: a finite double beyond the float range would be undefined to convert.
+float ToRatio(double v)
+{
+    return static_cast<float>(std::isfinite(v) ? std::clamp(v, -double(FLT_MAX), double(FLT_MAX))
+                                               : v);
 }
 
 }  // namespace
@@ -49,7 +57,9 @@ bool VrCamera2D::SetViewBound(double xMin, double yMin, double zMin, double xMax
     m_BoundXMax = xMax;
     m_BoundYMax = yMax;
     m_BoundZMax = zMax;
-    return VrRegion2D<double>(xMin, yMin, xMax, yMax).IsValid() && zMin <= zMax;
+    const bool finite = IsFinite(xMin) && IsFinite(yMin) && IsFinite(zMin) && IsFinite(xMax) &&
+                        IsFinite(yMax) && IsFinite(zMax);
+    return finite && VrRegion2D<double>(xMin, yMin, xMax, yMax).IsValid() && zMin <= zMax;
 }
 
 bool VrCamera2D::SetViewBound(const VrRegion2D<double>& bound)
@@ -300,8 +310,8 @@ bool VrCamera2D::GetHorizontalRatio(float& pos, float& size)
         return false;
     }
     const VrRegion2D<double> shown = GetRevisedRegion();
-    pos = static_cast<float>((shown.xMin - m_BoundXMin) / width);
-    size = static_cast<float>(shown.GetWidth() / width);
+    pos = ToRatio((shown.xMin - m_BoundXMin) / width);
+    size = ToRatio(shown.GetWidth() / width);
     return true;
 }
 
@@ -312,8 +322,8 @@ bool VrCamera2D::GetVerticalRatio(float& pos, float& size)
         return false;
     }
     const VrRegion2D<double> shown = GetRevisedRegion();
-    pos = static_cast<float>((m_BoundYMax - shown.yMax) / height);
-    size = static_cast<float>(shown.GetHeight() / height);
+    pos = ToRatio((m_BoundYMax - shown.yMax) / height);
+    size = ToRatio(shown.GetHeight() / height);
     return true;
 }
 
