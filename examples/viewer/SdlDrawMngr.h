@@ -1,0 +1,61 @@
+// The viewer's draw manager: renders the example shapes with an SDL renderer, placing every
+// point through the camera. The renderer, the camera and the selection belong to the window;
+// this class only borrows them for its whole life.
+#ifndef QRUTGEOM2D_VIEWER_SDLDRAWMNGR_H
+#define QRUTGEOM2D_VIEWER_SDLDRAWMNGR_H
+
+#include <cstddef>
+#include <unordered_set>
+#include <vector>
+
+#include <SDL.h>
+
+#include "UtG2DrawMngr.h"
+
+class G2BsEntity;
+class UtG2AbstractModel;
+class UtG2Camera2D;
+
+class SdlDrawMngr : public UtG2DrawMngr
+{
+public:
+    /// Draws on `renderer` through `camera`; both must outlive this object.
+    SdlDrawMngr(SDL_Renderer* renderer, UtG2Camera2D& camera);
+    ~SdlDrawMngr() override;
+    SdlDrawMngr(const SdlDrawMngr&) = delete;
+    SdlDrawMngr& operator=(const SdlDrawMngr&) = delete;
+
+    /// Draws one entity, highlighted when it is in the selection; false for a class it does
+    /// not know (nothing drawn).
+    bool DrawEntity(G2BsEntity* entity) override;
+    /// Draws the entities that the viewport shows: one query with the region it shows.
+    bool DrawModel(UtG2AbstractModel* model) override;
+
+    /// The entities drawn highlighted; not owned, may be null.
+    void SetSelection(const std::unordered_set<G2BsEntity*>* selection) { m_Selection = selection; }
+    /// How many entities the last DrawModel drew.
+    std::size_t GetDrawnCount() const { return m_Drawn; }
+
+    /// Pixel-space helpers for the states' overlays (rubber band, shape being drawn).
+    void DrawPixelLine(int x1, int y1, int x2, int y2, SDL_Color colour);
+    void DrawPixelRect(int x1, int y1, int x2, int y2, SDL_Color colour, bool dashed);
+    void DrawPixelCircle(int cx, int cy, int radius, SDL_Color colour);
+
+    static constexpr SDL_Color Background = {24, 26, 32, 255};
+    static constexpr SDL_Color Ink = {214, 220, 228, 255};
+    static constexpr SDL_Color Highlight = {255, 170, 30, 255};
+
+private:
+    void Flush();
+
+    SDL_Renderer* m_Renderer;
+    UtG2Camera2D& m_Camera;
+    const std::unordered_set<G2BsEntity*>* m_Selection = nullptr;
+    std::size_t m_Drawn = 0;
+
+    // Line pairs and dots gathered per colour and sent in one call each.
+    std::vector<SDL_Point> m_Lines[2];
+    std::vector<SDL_Point> m_Dots[2];
+};
+
+#endif

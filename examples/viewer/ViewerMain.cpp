@@ -1,0 +1,191 @@
+// g2d-viewer: a small editor on SDL2 that drives the library from a real window.
+//   g2d-viewer [--trace] [--size WxH] [--software] [MODEL_FILE]
+//   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "ExShapes.h"
+#include "ViewerWindow.h"
+
+namespace {
+
+struct Options
+{
+    std::string path = "drawing.g2d";
+    bool bench = false;
+    bool trace = false;
+    bool software = false;
+    int frames = 60;
+    int entities = 100000;
+    int width = 800;
+    int height = 600;
+};
+
+void Usage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: g2d-viewer [--trace] [--size WxH] [--software] [MODEL_FILE]\n"
+                 "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
+                 "[--software]\n"
+                 "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it.\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    bool havePath = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--bench") {
+            options.bench = true;
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--software") {
+            options.software = true;
+        } else if (arg == "--frames" && hasValue) {
+            options.frames = std::atoi(argv[++i]);
+        } else if (arg == "--entities" && hasValue) {
+            options.entities = std::atoi(argv[++i]);
+        } else if (arg == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2) {
+                return false;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            std::exit(0);
+        } else if (!arg.empty() && arg[0] != '-' && !havePath) {
+            options.path = arg;
+            havePath = true;
+        } else {
+            return false;
+        }
+    }
+    return options.frames > 0 && options.entities >= 0 && options.width > 0 &&
+           options.height > 0;
+}
+
+// A fixed drawing of `count` small shapes over a 2000 x 1500 area, the same on every run.
+std::unique_ptr<UtG2DefaultModel> GenerateModel(int count)
+{
+    auto model = std::make_unique<UtG2DefaultModel>();
+    std::mt19937 random(20240607U);
+    auto uniform = [&random](float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(random() % 1000000U) / 1000000.0F;
+    };
+    for (int i = 0; i < count; ++i) {
+        const float x = uniform(0.0F, 2000.0F), y = uniform(0.0F, 1500.0F);
+        const float size = uniform(0.5F, 8.0F);
+        switch (i % 3) {
+        case 0:
+            model->Add(new ExSegment(x, y, x + uniform(-size, size), y + uniform(-size, size)));
+            break;
+        case 1:
+            model->Add(new ExRectangle(x, y, x + size, y + uniform(0.5F, size)));
+            break;
+        default:
+            model->Add(new ExCircle(x, y, size / 2.0F));
+            break;
+        }
+    }
+    return model;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+}
+
+double TimeFrames(ViewerWindow& window, int frames)
+{
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+        SDL_PumpEvents();
+        const auto start = std::chrono::steady_clock::now();
+        window.DrawFrame();
+        const auto stop = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    }
+    return Median(times);
+}
+
+int RunBench(ViewerWindow& window, SDL_Renderer* renderer, const Options& options)
+{
+    window.ReplaceModel(GenerateModel(options.entities));
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(renderer, &info);
+    std::printf("bench: %d entities, %dx%d window, renderer %s, %d frames per view\n",
+                options.entities, options.width, options.height, info.name, options.frames);
+
+    window.FitAll();
+    window.DrawFrame();  // warm-up
+    const double whole = TimeFrames(window, options.frames);
+    std::printf("whole drawing: median frame %.2f ms\n", whole);
+
+    // 20 times closer about the centre: about 1/400 of the drawing is on screen.
+    window.ZoomAbout(options.width / 2, options.height / 2, 20.0);
+    window.DrawFrame();
+    const double zoomed = TimeFrames(window, options.frames);
+    std::printf("zoomed in x20: median frame %.2f ms\n", zoomed);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        Usage(stderr);
+        return 2;
+    }
+    if (!RegisterExampleShapes()) {
+        std::fprintf(stderr, "g2d-viewer: the example shapes could not be registered\n");
+        return 1;
+    }
+    if (options.software) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "g2d-viewer: SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* sdlWindow = SDL_CreateWindow("g2d-viewer", SDL_WINDOWPOS_CENTERED,
+                                             SDL_WINDOWPOS_CENTERED, options.width,
+                                             options.height, SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = sdlWindow != nullptr ? SDL_CreateRenderer(sdlWindow, -1, 0) : nullptr;
+    if (renderer == nullptr) {
+        std::fprintf(stderr, "g2d-viewer: no window or renderer: %s\n", SDL_GetError());
+        if (sdlWindow != nullptr) {
+            SDL_DestroyWindow(sdlWindow);
+        }
+        SDL_Quit();
+        return 1;
+    }
+
+    int status = 0;
+    {
+        ViewerWindow window(sdlWindow, renderer, options.path, options.trace);
+        if (options.bench) {
+            status = RunBench(window, renderer, options);
+        } else {
+            window.LoadFile();
+            window.DrawFrame();
+            window.Run();
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(sdlWindow);
+    SDL_Quit();
+    return status;
+}

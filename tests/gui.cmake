@@ -1,0 +1,22 @@
+# The viewer driven through real X events (label "gui"). Needs a virtual X server and the
+# tools that drive and photograph it; off by default so that the unit-test runs need no X.
+# .ci/steps/50-gui.sh turns it on in a build of its own.
+option(QRUTGEOM2D_GUI_TESTS "Register the viewer's X11 test (needs xvfb-run, xdotool, ImageMagick)" OFF)
+
+if(QRUTGEOM2D_GUI_TESTS)
+    find_program(QRUTGEOM2D_XVFB_RUN xvfb-run)
+    find_program(QRUTGEOM2D_XDOTOOL xdotool)
+    find_program(QRUTGEOM2D_IMPORT import)
+    find_program(QRUTGEOM2D_CONVERT convert)
+    if(NOT TARGET g2d-viewer)
+        message(STATUS "QrUtGeom2D: viewer GUI test skipped: g2d-viewer is not built (SDL2 missing)")
+    elseif(NOT QRUTGEOM2D_XVFB_RUN OR NOT QRUTGEOM2D_XDOTOOL OR NOT QRUTGEOM2D_IMPORT
+           OR NOT QRUTGEOM2D_CONVERT)
+        message(STATUS "QrUtGeom2D: viewer GUI test skipped: needs xvfb-run, xdotool and ImageMagick")
+    else()
+        add_test(NAME viewer_gui
+            COMMAND ${QRUTGEOM2D_XVFB_RUN} -a -s "-screen 0 1024x768x24 -nolisten tcp"
+                bash "${CMAKE_CURRENT_SOURCE_DIR}/gui/viewer_gui_test.sh" $<TARGET_FILE:g2d-viewer>)
+        set_tests_properties(viewer_gui PROPERTIES LABELS "gui" TIMEOUT 180)
+    endif()
+endif()
