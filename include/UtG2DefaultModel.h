@@ -45,19 +45,22 @@ public:
     void Write(std::ostream& os) override;
     /// Deletes the held entities (announcing nothing), then reads a count and that many
     /// entities, each re-created by class name and added through Add(G2BsEntity*), then
-    /// announces "REDRAW" once more. Bad text: when the count, a class name or an entity's
+    /// announces "REDRAW" once more. A count of zero or less is an empty model, not bad
+    /// text: nothing is read and failbit stays clear. Bad text: when the count, a class name or an entity's
     /// data cannot be extracted, or no class is registered under a name, reading stops there;
     /// the entities read so far stay, the entity being read is deleted, the final "REDRAW" is
     /// still announced and failbit is left set on the stream (set here when the stream itself
     /// did not fail, as for an unknown class name). Nothing is reserved by count, so a huge
-    /// count on a short text stops at the first failure. An entity that Add refuses is deleted.
+    /// count on a short text stops at the first failure. An entity that Add refuses (false, and
+    /// Exist does not report it held) is deleted.
     void Read(std::istream& is) override;
 
     // --- membership ---------------------------------------------------------------------
     /// Every held entity in model order; the pointers stay owned by the model.
     std::list<G2BsEntity*> GetAllElements() override;
     /// Stores a Clone of `entity` through Add(G2BsEntity*) and returns that call's result;
-    /// a refused clone is deleted. The argument stays with the caller.
+    /// a refused clone (false, and not held by Exist) is deleted. The argument stays with the
+    /// caller.
     bool Add(const G2BsEntity& entity) override;
     /// Takes ownership of `entity`, appends it and announces "REDRAW". False, storing and
     /// announcing nothing, for null or for an entity the model already holds (the caller keeps

@@ -48,8 +48,9 @@ UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other) : UtG2Abstract
             std::unique_ptr<G2BsEntity> copy(entity->Clone());
             if (copy && FindSlot(copy.get()) == nullptr) {
                 Append(copy.get());
-                copy.release();
             }
+            // Held now, or held already (a Clone that repeats a pointer): never delete it.
+            copy.release();
         }
     } catch (...) {
         DeleteAll();
@@ -75,10 +76,11 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
     DeleteAll();
     ReserveSlots(copies.size());
     for (auto& copy : copies) {
-        if (FindSlot(copy.get()) == nullptr) {
+        if (copy && FindSlot(copy.get()) == nullptr) {
             Append(copy.get());
-            copy.release();
         }
+        // Held now, or held already (a Clone that repeats a pointer): never delete it.
+        copy.release();
     }
     return *this;
 }
@@ -135,7 +137,8 @@ void UtG2DefaultModel::Read(std::istream& is)
                 }
                 throw;
             }
-            if (!stored) {
+            // A derived Add that reports failure yet kept the entity must not lose it.
+            if (!stored && !Exist(raw)) {
                 delete raw;
             }
         }
@@ -169,7 +172,7 @@ bool UtG2DefaultModel::Add(const G2BsEntity& entity)
         }
         throw;
     }
-    if (!stored) {
+    if (!stored && !Exist(copy)) {
         delete copy;
     }
     return stored;

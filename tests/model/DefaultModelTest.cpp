@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -472,4 +473,81 @@ TEST_F(DefaultModelTest, ExistAndRemoveStayExactThroughManyAddsAndRemoves)
         delete shuffled[i];
     }
     EXPECT_TRUE(model.GetAllElements().empty());
+}
+
+namespace {
+
+// An entity whose Clone hands out one shared copy on every call: a broken Clone, but the
+// model must still delete that copy only once.
+class RepeatingCloneProbe : public Probe
+{
+public:
+    RepeatingCloneProbe(std::string name, Probe** shared, Ledger* ledger)
+        : Probe(std::move(name), 0, 0, 1, 1, ledger), m_Shared(shared)
+    {
+    }
+    G2BsEntity* Clone() const override
+    {
+        if (*m_Shared == nullptr) {
+            *m_Shared = static_cast<Probe*>(Probe::Clone());
+        }
+        return *m_Shared;
+    }
+
+private:
+    Probe** m_Shared;
+};
+
+// A derived model whose Add stores the entity and still reports false.
+class KeepsButRefusesModel : public UtG2DefaultModel
+{
+public:
+    using UtG2DefaultModel::Add;
+    bool Add(G2BsEntity* entity) override
+    {
+        UtG2DefaultModel::Add(entity);
+        return false;
+    }
+};
+
+}  // namespace
+
+// Regression: copying used to delete a clone that the copy already held when Clone repeated
+// a pointer, leaving the copy with a dangling entity (a double delete at destruction).
+TEST_F(DefaultModelTest, CopyingDeletesARepeatedCloneNever)
+{
+    Probe* sharedForCopy = nullptr;
+    Probe* sharedForAssignment = nullptr;
+    UtG2DefaultModel source;
+    source.Add(new RepeatingCloneProbe("A", &sharedForCopy, &ledger));
+    source.Add(new RepeatingCloneProbe("B", &sharedForCopy, &ledger));
+    {
+        UtG2DefaultModel copy(source);
+        EXPECT_EQ(copy.GetAllElements(), List{sharedForCopy});
+    }
+    EXPECT_EQ(ledger.destroyed, Strings{"A'"});
+
+    UtG2DefaultModel assigned;
+    source.Add(new RepeatingCloneProbe("C", &sharedForAssignment, &ledger));
+    source.Add(new RepeatingCloneProbe("D", &sharedForAssignment, &ledger));
+    sharedForCopy = nullptr;
+    assigned = source;
+    EXPECT_EQ(Names(assigned.GetAllElements()), (Strings{"A'", "C'"}));
+}
+
+// Regression guard: an entity that a derived Add kept is never deleted on the strength of a
+// false result alone, neither by Add of a reference nor by Read.
+TEST_F(DefaultModelTest, EntityKeptByAnAddThatReportsFailureStaysAlive)
+{
+    ASSERT_TRUE(modeltest::RegisterProbe());
+    KeepsButRefusesModel model;
+    const Probe original("A", 0, 0, 1, 1, &ledger);
+    EXPECT_FALSE(model.Add(original));
+    EXPECT_EQ(Names(model.GetAllElements()), Strings{"A'"});
+    EXPECT_TRUE(ledger.destroyed.empty());
+
+    std::istringstream in("1\nModelTestProbe r 0 0 1 1\n");
+    model.Read(in);
+    EXPECT_EQ(Names(model.GetAllElements()), Strings{"r"});
+    EXPECT_EQ(Live(), 2);
 }
