@@ -20,3 +20,14 @@ if(QRUTGEOM2D_GUI_TESTS)
         set_tests_properties(viewer_gui PROPERTIES LABELS "gui" TIMEOUT 180)
     endif()
 endif()
+
+# The viewer's file handling, without SDL or X.
+if(TARGET QrUtGeom2DViewerFiles)
+    add_executable(qrutgeom2d_viewer_files_tests "${CMAKE_CURRENT_SOURCE_DIR}/gui/ModelFileTest.cpp")
+    target_link_libraries(qrutgeom2d_viewer_files_tests PRIVATE QrUtGeom2DViewerFiles
+        QrUtGeom2DShapes GTest::gtest_main)
+    set_target_properties(qrutgeom2d_viewer_files_tests PROPERTIES CXX_EXTENSIONS OFF)
+    target_compile_features(qrutgeom2d_viewer_files_tests PRIVATE cxx_std_17)
+    qrutgeom2d_strict_warnings(qrutgeom2d_viewer_files_tests)
+    gtest_discover_tests(qrutgeom2d_viewer_files_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit")
+endif()

@@ -12,8 +12,8 @@ namespace {
 long long LineOf(const std::string& text, std::size_t offset)
 {
     offset = std::min(offset, text.size());
-    return 1 + static_cast<long long>(std::count(text.begin(), text.begin() +
-                                                  static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 + static_cast<long long>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 bool OnlySpaceFrom(const std::string& text, std::size_t offset)
@@ -33,7 +33,8 @@ std::unique_ptr<UtG2DefaultModel> ReadModelFile(const std::string& path, ModelFi
         report.message = path + ": cannot be opened";
         return nullptr;
     }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
 
     // The count is read on its own first, so that the report can say "entity i of n".
     {

@@ -30,17 +30,16 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     if (entity == nullptr) {
         return false;
     }
-    const int ink = (m_Selection != nullptr && m_Selection->count(entity) != 0) ? 1 : 0;
-    std::vector<SDL_Point>& lines = m_Lines[ink];
+    Batch& batch = m_Batches[(m_Selection != nullptr && m_Selection->count(entity) != 0) ? 1 : 0];
 
-    // An entity smaller than a pixel or two is a dot: the whole drawing of a large model stays
-    // cheap, and nothing at that size could be told apart anyway.
+    // An entity a few pixels across is drawn as its box, filled: the whole drawing of a large
+    // model stays cheap, and shapes at that size could not be told apart anyway.
     const ZnMB2DT<float>& box = entity->GetBoundingBox();
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    m_Camera.NCtoVC(box.min.x, box.min.y, x1, y1);
+    m_Camera.NCtoVC(box.min.x, box.min.y, x1, y1);  // bottom-left: y1 is the lower row
     m_Camera.NCtoVC(box.max.x, box.max.y, x2, y2);
-    if (std::abs(x2 - x1) < 2 && std::abs(y2 - y1) < 2) {
-        m_Dots[ink].push_back({x1, y1});
+    if (x2 - x1 < TinyPixels && y1 - y2 < TinyPixels) {
+        batch.rects.push_back({x1, y2, x2 - x1 + 1, y1 - y2 + 1});
         return true;
     }
 
@@ -48,37 +47,40 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
         int ax = 0, ay = 0, bx = 0, by = 0;
         m_Camera.NCtoVC(segment->GetStart().x, segment->GetStart().y, ax, ay);
         m_Camera.NCtoVC(segment->GetEnd().x, segment->GetEnd().y, bx, by);
-        lines.push_back({ax, ay});
-        lines.push_back({bx, by});
+        batch.Polyline({{ax, ay}, {bx, by}});
         return true;
     }
     if (dynamic_cast<ExRectangle*>(entity) != nullptr) {
         // The rectangle's box is its outline.
-        const SDL_Point corners[4] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
-        for (int i = 0; i < 4; ++i) {
-            lines.push_back(corners[i]);
-            lines.push_back(corners[(i + 1) % 4]);
-        }
+        batch.Polyline({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}});
         return true;
     }
     if (auto* circle = dynamic_cast<ExCircle*>(entity)) {
         int cx = 0, cy = 0;
         m_Camera.NCtoVC(circle->GetCentre().x, circle->GetCentre().y, cx, cy);
-        const int radius = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) / 2;
-        // Polygon in pixel space: enough sides that no side is longer than a few pixels.
-        const int sides = std::clamp(radius / 2, 8, 180);
-        SDL_Point previous = {cx + radius, cy};
-        for (int i = 1; i <= sides; ++i) {
-            const double a = 2.0 * Pi * i / sides;
-            const SDL_Point p = {cx + static_cast<int>(std::lround(radius * std::cos(a))),
-                                 cy - static_cast<int>(std::lround(radius * std::sin(a)))};
-            lines.push_back(previous);
-            lines.push_back(p);
-            previous = p;
-        }
+        const double radius = static_cast<double>(circle->GetRadius()) * m_Zoom;
+        batch.Circle(cx, cy, radius);
         return true;
     }
     return false;
+}
+
+void SdlDrawMngr::Batch::Polyline(std::initializer_list<SDL_Point> points)
+{
+    starts.push_back(this->points.size());
+    this->points.insert(this->points.end(), points);
+}
+
+void SdlDrawMngr::Batch::Circle(int cx, int cy, double radius)
+{
+    // A polygon in pixel space with sides a few pixels long.
+    const int sides = std::clamp(static_cast<int>(radius / 2.0), 8, 180);
+    starts.push_back(points.size());
+    for (int i = 0; i <= sides; ++i) {
+        const double a = 2.0 * Pi * i / sides;
+        points.push_back({cx + static_cast<int>(std::lround(radius * std::cos(a))),
+                          cy - static_cast<int>(std::lround(radius * std::sin(a)))});
+    }
 }
 
 bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
@@ -87,6 +89,12 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
     if (model == nullptr) {
         return false;
     }
+    // Pixels per world unit, read off the camera's own conversion.
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    m_Camera.VCtoNC(0, 0, x0, y0);
+    m_Camera.VCtoNC(1000, 0, x1, y1);
+    m_Zoom = x1 > x0 ? 1000.0 / (x1 - x0) : 1.0;
+
     for (G2BsEntity* entity : model->GetElementsOverlapedOn(m_Camera.GetRevisedRegion())) {
         if (DrawEntity(entity)) {
             ++m_Drawn;
@@ -100,17 +108,22 @@ void SdlDrawMngr::Flush()
 {
     const SDL_Color colours[2] = {Ink, Highlight};
     for (int ink = 0; ink < 2; ++ink) {
+        Batch& batch = m_Batches[ink];
         SetColour(m_Renderer, colours[ink]);
-        std::vector<SDL_Point>& lines = m_Lines[ink];
-        for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-            SDL_RenderDrawLine(m_Renderer, lines[i].x, lines[i].y, lines[i + 1].x, lines[i + 1].y);
+        if (!batch.rects.empty()) {
+            SDL_RenderFillRects(m_Renderer, batch.rects.data(),
+                                static_cast<int>(batch.rects.size()));
         }
-        if (!m_Dots[ink].empty()) {
-            SDL_RenderDrawPoints(m_Renderer, m_Dots[ink].data(),
-                                 static_cast<int>(m_Dots[ink].size()));
+        for (std::size_t i = 0; i < batch.starts.size(); ++i) {
+            const std::size_t from = batch.starts[i];
+            const std::size_t to =
+                i + 1 < batch.starts.size() ? batch.starts[i + 1] : batch.points.size();
+            SDL_RenderDrawLines(m_Renderer, batch.points.data() + from,
+                                static_cast<int>(to - from));
         }
-        lines.clear();
-        m_Dots[ink].clear();
+        batch.rects.clear();
+        batch.points.clear();
+        batch.starts.clear();
     }
 }
 

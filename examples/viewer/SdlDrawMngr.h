@@ -5,6 +5,7 @@
 #define QRUTGEOM2D_VIEWER_SDLDRAWMNGR_H
 
 #include <cstddef>
+#include <initializer_list>
 #include <unordered_set>
 #include <vector>
 
@@ -53,9 +54,18 @@ private:
     const std::unordered_set<G2BsEntity*>* m_Selection = nullptr;
     std::size_t m_Drawn = 0;
 
-    // Line pairs and dots gathered per colour and sent in one call each.
-    std::vector<SDL_Point> m_Lines[2];
-    std::vector<SDL_Point> m_Dots[2];
+    // What a frame draws, gathered per colour and sent in as few calls as SDL allows.
+    struct Batch
+    {
+        std::vector<SDL_Rect> rects;      ///< entities a few pixels across, filled
+        std::vector<SDL_Point> points;    ///< polylines, one after the other
+        std::vector<std::size_t> starts;  ///< where each polyline starts in points
+        void Polyline(std::initializer_list<SDL_Point> points);
+        void Circle(int cx, int cy, double radius);
+    };
+    static constexpr int TinyPixels = 4;  ///< below this size on both axes, a filled box
+    Batch m_Batches[2];                   ///< plain ink, highlighted
+    double m_Zoom = 1.0;                  ///< pixels per world unit in the frame being drawn
 };
 
 #endif

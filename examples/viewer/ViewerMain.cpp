@@ -69,8 +69,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         }
     }
-    return options.frames > 0 && options.entities >= 0 && options.width > 0 &&
-           options.height > 0;
+    return options.frames > 0 && options.entities >= 0 && options.width > 0 && options.height > 0;
 }
 
 // A fixed drawing of `count` small shapes over a 2000 x 1500 area, the same on every run.
@@ -160,9 +159,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "g2d-viewer: SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* sdlWindow = SDL_CreateWindow("g2d-viewer", SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, options.width,
-                                             options.height, SDL_WINDOW_RESIZABLE);
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow("g2d-viewer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         options.width, options.height, SDL_WINDOW_RESIZABLE);
     SDL_Renderer* renderer = sdlWindow != nullptr ? SDL_CreateRenderer(sdlWindow, -1, 0) : nullptr;
     if (renderer == nullptr) {
         std::fprintf(stderr, "g2d-viewer: no window or renderer: %s\n", SDL_GetError());

@@ -33,11 +33,15 @@ bool ShiftHeld(unsigned long flags)
 
 // --- ViewerState -------------------------------------------------------------------------
 
-ViewerState::ViewerState(const std::string& name) : UtG2AbstractState(name) {}
+ViewerState::ViewerState(const std::string& name) : UtG2AbstractState(name)
+{
+}
 
 ViewerState::~ViewerState() = default;
 
-void ViewerState::DrawOverlay(SdlDrawMngr&) {}
+void ViewerState::DrawOverlay(SdlDrawMngr&)
+{
+}
 
 void ViewerState::Cancel()
 {
@@ -96,7 +100,9 @@ bool ViewerState::Dragged() const
 
 // --- SelectState -------------------------------------------------------------------------
 
-SelectState::SelectState() : ViewerState("Select") {}
+SelectState::SelectState() : ViewerState("Select")
+{
+}
 
 const char* SelectState::Hint() const
 {
@@ -185,7 +191,9 @@ const char* ShapeName(ShapeState::Kind kind)
 
 }  // namespace
 
-ShapeState::ShapeState(Kind kind) : ViewerState(ShapeName(kind)), m_Kind(kind) {}
+ShapeState::ShapeState(Kind kind) : ViewerState(ShapeName(kind)), m_Kind(kind)
+{
+}
 
 const char* ShapeState::Hint() const
 {
@@ -259,8 +267,7 @@ void ShapeState::DrawOverlay(SdlDrawMngr& draw)
         draw.DrawPixelRect(a.x, a.y, b.x, b.y, Preview, false);
         break;
     case Kind::Circle:
-        draw.DrawPixelCircle(a.x, a.y, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)),
-                             Preview);
+        draw.DrawPixelCircle(a.x, a.y, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)), Preview);
         draw.DrawPixelLine(a.x, a.y, b.x, b.y, Preview);
         break;
     }
@@ -268,7 +275,9 @@ void ShapeState::DrawOverlay(SdlDrawMngr& draw)
 
 // --- PanState ----------------------------------------------------------------------------
 
-PanState::PanState() : ViewerState("Pan") {}
+PanState::PanState() : ViewerState("Pan")
+{
+}
 
 const char* PanState::Hint() const
 {

@@ -35,8 +35,7 @@ VrRegion2D<double> ExtentOf(UtG2AbstractModel& model)
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(SDL_Window* window, SDL_Renderer* renderer, std::string path,
-                           bool trace)
+ViewerWindow::ViewerWindow(SDL_Window* window, SDL_Renderer* renderer, std::string path, bool trace)
     : m_Window(window),
       m_Renderer(renderer),
       m_Path(std::move(path)),
@@ -119,8 +118,8 @@ bool ViewerWindow::SaveFile()
         // The file on disk did not read: keep it beside the new one rather than overwrite it.
         const std::string aside = m_Path + ".unreadable";
         if (std::rename(m_Path.c_str(), aside.c_str()) != 0) {
-            std::cerr << "g2d-viewer: cannot keep " << m_Path << " as " << aside
-                      << "; not saved" << std::endl;
+            std::cerr << "g2d-viewer: cannot keep " << m_Path << " as " << aside << "; not saved"
+                      << std::endl;
             Say("not saved: cannot keep the unreadable file aside");
             return false;
         }
@@ -249,8 +248,8 @@ void ViewerWindow::FitAll()
 
 void ViewerWindow::ZoomToBox(const ZnMB2DT<float>& box)
 {
-    const double margin = std::max({(box.max.x - box.min.x) * 0.1, (box.max.y - box.min.y) * 0.1,
-                                    1.0});
+    const double margin =
+        std::max({(box.max.x - box.min.x) * 0.1, (box.max.y - box.min.y) * 0.1, 1.0});
     SetViewRegion({box.min.x - margin, box.min.y - margin, box.max.x + margin, box.max.y + margin});
 }
 
@@ -263,8 +262,8 @@ void ViewerWindow::CameraChanged()
         std::ostringstream line;
         line.precision(17);
         line << "camera viewport " << v.xMin << ' ' << v.yMin << ' ' << v.xMax << ' ' << v.yMax
-             << " region " << r.xMin << ' ' << r.yMin << ' ' << r.xMax << ' ' << r.yMax
-             << " zoom " << m_Camera.GetZoomFactor();
+             << " region " << r.xMin << ' ' << r.yMin << ' ' << r.xMax << ' ' << r.yMax << " zoom "
+             << m_Camera.GetZoomFactor();
         std::cout << line.str() << std::endl;
     }
 }
@@ -476,11 +475,11 @@ void ViewerWindow::UpdateTitle()
         m_CountStale = false;
     }
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "x %.2f  y %.2f | %zu entities | zoom %.4g",
-                  p.x, p.y, m_Count, m_Camera.GetZoomFactor());
+    std::snprintf(numbers, sizeof numbers, "x %.2f  y %.2f | %zu entities | zoom %.4g", p.x, p.y,
+                  m_Count, m_Camera.GetZoomFactor());
     std::string title = "g2d-viewer - " + name + (m_Modified ? "*" : "") + " - [" +
-                        (current != nullptr ? current->GetName() : std::string("none")) +
-                        "] " + numbers;
+                        (current != nullptr ? current->GetName() : std::string("none")) + "] " +
+                        numbers;
     if (!m_Status.empty()) {
         title += " | " + m_Status;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives g2d-viewer with real X events on a running X server (DISPLAY set, for instance by
 # xvfb-run): draws a segment, rubber-band selects two entities and deletes them, pans, zooms
-# and saves with Ctrl+S; then checks the saved file and a screenshot of the window.
+# and saves with Ctrl+S; then checks the saved file and a screenshot of the window, and that a
+# damaged file read with Ctrl+R leaves the drawing on screen as it was.
 # Usage: viewer_gui_test.sh VIEWER_BINARY [SCREENSHOT_OUT]
 set -euo pipefail
 
@@ -197,6 +198,21 @@ check_ink "$(awk -v a="$sx1" -v b="$sx2" 'BEGIN { print (a + b) / 2 }')" \
     "$(awk -v a="$sy1" -v b="$sy2" 'BEGIN { print (a + b) / 2 }')" "the new segment's middle"
 check_empty 135 80 "the circle's right edge"
 check_empty 170 35 "the second segment's middle"
+
+# --- a bad file costs nothing: Ctrl+R on a damaged file keeps the drawing on screen -------
+cp "$work/model.g2d" "$work/saved.g2d"
+printf '4\nSegment 10 10 60 10 0.5 \nRectangle 20 30' >"$work/model.g2d"
+cp "$work/model.g2d" "$work/damaged.g2d"
+key ctrl+r 'reading stopped at entity 2 of 4'
+sleep 0.3
+title=$(xdotool getwindowname "$win")
+[[ "$title" == *"reading stopped at entity 2 of 4"* && "$title" == *"| 4 entities |"* ]] ||
+    fail "the title does not show where reading stopped over the kept drawing: $title"
+grep -q 'reading stopped at entity 2 of 4 (line 3, byte offset' "$work/err.txt" ||
+    fail "stderr does not say where reading stopped"
+key ctrl+s '^status saved 4 entities'
+cmp -s "$work/model.g2d" "$work/saved.g2d" || fail "saving after a bad read lost part of the drawing"
+cmp -s "$work/model.g2d.unreadable" "$work/damaged.g2d" || fail "the damaged file was not kept aside"
 
 # --- Ctrl+Q ends the viewer cleanly --------------------------------------------------------
 xdotool key --clearmodifiers ctrl+q
