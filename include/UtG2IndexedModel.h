@@ -45,6 +45,7 @@ public:
     /// Deletes every held entity, the last added first.
     ~UtG2IndexedModel() override;
 
+    using UtG2DefaultModel::Add;  // Add(const G2BsEntity&) stores a clone through Add(G2BsEntity*)
     using UtG2DefaultModel::GetElementsCloseTo;
     using UtG2DefaultModel::GetElementsIncludedIn;
     using UtG2DefaultModel::GetElementsOverlapedOn;
@@ -81,10 +82,12 @@ public:
     /// Entities whose box lies inside `box`; coinciding edges count.
     std::list<G2BsEntity*> GetElementsIncludedIn(const ZnMB2DT<float>& box) override;
     /// The first entity in model order, among those whose box grown by the pick reach holds
-    /// `point`, whose IsPicked accepts it; later ones are not asked. Null when none does.
+    /// `point`, whose IsPicked accepts it; later ones are not asked. Null when none does,
+    /// and for a point that is not finite (beyond any reach).
     G2BsEntity* GetElementsPickedBy(const ZnV2DT<float>& point) override;
     /// Entities whose box lies within Euclidean distance `distance` of `point` (0 inside or
-    /// on the box). Empty for a negative or NaN distance.
+    /// on the box), in model order. Empty for a negative or NaN distance or a point that is
+    /// not finite; a box with a NaN coordinate is never close.
     std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point,
                                               float distance) override;
 

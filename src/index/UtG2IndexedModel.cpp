@@ -106,22 +106,15 @@ Box SearchSquare(const ZnV2DT<float>& point, float reach)
                Point(FloatAbove(point.x + r + marginX), FloatAbove(point.y + r + marginY)));
 }
 
-// Euclidean distance from the box to the point, 0 inside or on the box; boxes with a NaN
-// coordinate are never close.
+// Euclidean distance from the box to the point within `reach`. On each axis the distance is
+// how far the point lies outside the farther edge (0 inside or on the box), as the point test
+// of ZnMB2DT measures it; boxes with a NaN coordinate are never close.
 bool IsCloseTo(const ZnMB2DT<float>& box, const ZnV2DT<float>& point, float reach)
 {
     if (HasNaN(box)) {
         return false;
     }
-    auto axis = [](double p, double lo, double hi) {
-        if (p < lo) {
-            return lo - p;
-        }
-        if (p > hi) {
-            return p - hi;
-        }
-        return 0.0;
-    };
+    auto axis = [](double p, double lo, double hi) { return std::max({0.0, lo - p, p - hi}); };
     const double dx = axis(point.x, box.min.x, box.max.x);
     const double dy = axis(point.y, box.min.y, box.max.y);
     const double r = reach;
@@ -522,7 +515,8 @@ G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
     if (m_Impl->deferred) {
         return UtG2DefaultModel::GetElementsPickedBy(point);
     }
-    if (std::isnan(point.x) || std::isnan(point.y)) {
+    // A point that is not finite lies beyond any reach of every box.
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
         return nullptr;
     }
     const float reach = m_PickReach;
@@ -543,7 +537,7 @@ G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsCloseTo(const ZnV2DT<float>& point,
                                                             float distance)
 {
-    if (!(distance >= 0.0F) || std::isnan(point.x) || std::isnan(point.y)) {
+    if (!(distance >= 0.0F) || !std::isfinite(point.x) || !std::isfinite(point.y)) {
         return {};
     }
     auto close = [&point, distance](const ZnMB2DT<float>& current) {

@@ -1,0 +1,243 @@
+// Behaviour of the indexed model beyond the default model's: stale bounds after the host moved
+// entities, Refresh, the distance query and the pick reach.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "IndexTestSupport.h"
+#include "UtG2DefaultModel.h"
+#include "UtG2IndexedModel.h"
+
+using indextest::Geometry;
+using indextest::IdOf;
+using indextest::Ids;
+using indextest::TestBox;
+
+namespace {
+
+// True when `part` is `whole` with some elements left out (order kept).
+bool IsOrderedSubset(const std::vector<int>& part, const std::vector<int>& whole)
+{
+    auto it = whole.begin();
+    for (int id : part) {
+        it = std::find(it, whole.end(), id);
+        if (it == whole.end()) {
+            return false;
+        }
+        ++it;
+    }
+    return true;
+}
+
+// Entities moved without Refresh: the index still holds them under their old boxes. Each
+// answer is re-tested against the current boxes, so it may miss a moved entity but never
+// holds one that does not match, and removing a moved entity takes out the entry it was
+// indexed under, so a later query never meets the deleted entity (ASan would report it).
+TEST(IndexedModelStaleBounds, AnswersNeverHoldAnEntityThatDoesNotMatch)
+{
+    Geometry g(31);
+    UtG2DefaultModel oracle;  // the twins of the indexed model's entities
+    UtG2IndexedModel idx(1.0F);
+    std::map<int, std::pair<TestBox*, TestBox*>> twins;
+    for (int i = 0; i < 2000; ++i) {
+        const std::vector<float> c = g.EntityBox();
+        auto* a = new TestBox(i, c[0], c[1], c[2], c[3], 0.5F);
+        auto* b = new TestBox(i, c[0], c[1], c[2], c[3], 0.5F);
+        oracle.Add(a);
+        idx.Add(b);
+        twins[i] = {a, b};
+    }
+    // Move a third of them elsewhere without Refresh; remove and delete some moved ones.
+    for (int i = 0; i < 2000; i += 3) {
+        const std::vector<float> c = g.EntityBox();
+        twins[i].first->SetBox(c[0], c[1], c[2], c[3]);
+        twins[i].second->SetBox(c[0], c[1], c[2], c[3]);
+    }
+    for (int i = 0; i < 2000; i += 9) {
+        EXPECT_EQ(oracle.Remove(twins[i].first), twins[i].first);
+        EXPECT_EQ(idx.Remove(twins[i].second), twins[i].second);
+        delete twins[i].first;
+        delete twins[i].second;
+        twins.erase(i);
+    }
+    auto expectPart = [&idx](const std::list<G2BsEntity*>& got,
+                             const std::list<G2BsEntity*>& want) {
+        EXPECT_TRUE(IsOrderedSubset(Ids(got), Ids(want)));
+        for (G2BsEntity* e : got) {
+            EXPECT_TRUE(idx.Exist(e));
+        }
+    };
+    int missed = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::vector<float> q = g.QueryBox();
+        const std::list<G2BsEntity*> over = idx.GetElementsOverlapedOn(q[0], q[1], q[2], q[3]);
+        const std::list<G2BsEntity*> wantOver =
+            oracle.GetElementsOverlapedOn(q[0], q[1], q[2], q[3]);
+        expectPart(over, wantOver);
+        missed += static_cast<int>(wantOver.size() - over.size());
+        expectPart(idx.GetElementsIncludedIn(q[0], q[1], q[2], q[3]),
+                   oracle.GetElementsIncludedIn(q[0], q[1], q[2], q[3]));
+        const float x = g.Coordinate();
+        const float y = g.Coordinate();
+        G2BsEntity* picked = idx.GetElementsPickedBy(x, y);
+        if (picked != nullptr) {
+            EXPECT_TRUE(idx.Exist(picked));
+            EXPECT_TRUE(picked->IsPicked(ZnV2DT<float>(x, y)));
+        }
+        for (G2BsEntity* e : idx.GetElementsCloseTo(x, y, 30.0F)) {
+            EXPECT_TRUE(idx.Exist(e));
+            const ZnMB2DT<float>& b = e->GetBoundingBox();
+            EXPECT_TRUE(b.Includes(ZnV2DT<float>(x, y), 30.0F));
+        }
+    }
+    EXPECT_GT(missed, 0) << "the moves should have hidden some entities from the index";
+
+    // Remove by box with stale entries: what comes back matches and is no longer held.
+    const std::list<G2BsEntity*> removed = idx.Remove(0.0F, 0.0F, 600.0F, 600.0F);
+    EXPECT_TRUE(IsOrderedSubset(Ids(removed), Ids(oracle.GetElementsIncludedIn(0, 0, 600, 600))));
+    for (G2BsEntity* e : removed) {
+        EXPECT_FALSE(idx.Exist(e));
+        const int id = IdOf(e);
+        delete oracle.Remove(twins[id].first);
+        delete e;
+        twins.erase(id);
+    }
+
+    // Once every held entity is refreshed, the answers are the default model's again.
+    for (G2BsEntity* e : idx.GetAllElements()) {
+        EXPECT_TRUE(idx.Refresh(e));
+    }
+    ASSERT_EQ(Ids(oracle.GetAllElements()), Ids(idx.GetAllElements()));
+    for (int i = 0; i < 100; ++i) {
+        const std::vector<float> q = g.QueryBox();
+        EXPECT_EQ(Ids(oracle.GetElementsOverlapedOn(q[0], q[1], q[2], q[3])),
+                  Ids(idx.GetElementsOverlapedOn(q[0], q[1], q[2], q[3])));
+        EXPECT_EQ(Ids(oracle.GetElementsIncludedIn(q[0], q[1], q[2], q[3])),
+                  Ids(idx.GetElementsIncludedIn(q[0], q[1], q[2], q[3])));
+        const float x = g.Coordinate();
+        const float y = g.Coordinate();
+        EXPECT_EQ(IdOf(oracle.GetElementsPickedBy(x, y)), IdOf(idx.GetElementsPickedBy(x, y)));
+    }
+    TestBox stranger(-1, 0, 0, 1, 1);
+    EXPECT_FALSE(idx.Refresh(&stranger));
+    EXPECT_FALSE(idx.Refresh(nullptr));
+}
+
+// One entity moved by the host: missed where it went until Refresh, never found where it was,
+// and Refresh keeps its place in model order.
+TEST(IndexedModelStaleBounds, RefreshFindsAMovedEntityAndKeepsModelOrder)
+{
+    UtG2IndexedModel idx;
+    auto* first = new TestBox(1, 0, 0, 1, 1);
+    auto* moved = new TestBox(2, 10, 10, 11, 11);
+    auto* last = new TestBox(3, 100, 100, 101, 101);
+    idx.Add(first);
+    idx.Add(moved);
+    idx.Add(last);
+    moved->SetBox(100, 100, 102, 102);
+    EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(9, 9, 12, 12)), std::vector<int>{});
+    EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(99, 99, 103, 103)), std::vector<int>{3});
+    EXPECT_EQ(IdOf(idx.GetElementsPickedBy(101.5F, 101.5F)), -3);
+    EXPECT_TRUE(idx.Refresh(moved));
+    EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(99, 99, 103, 103)), (std::vector<int>{2, 3}));
+    EXPECT_EQ(IdOf(idx.GetElementsPickedBy(100.5F, 100.5F)), 2);
+    EXPECT_EQ(Ids(idx.GetElementsIncludedIn(0, 0, 200, 200)), (std::vector<int>{1, 2, 3}));
+    // Moved into a box and removed by that box without Refresh: it stays held, unharmed.
+    first->SetBox(50, 50, 51, 51);
+    EXPECT_EQ(Ids(idx.Remove(40.0F, 40.0F, 60.0F, 60.0F)), std::vector<int>{});
+    EXPECT_TRUE(idx.Exist(first));
+    EXPECT_EQ(idx.Remove(first), first);
+    delete first;
+    EXPECT_EQ(Ids(idx.GetAllElements()), (std::vector<int>{2, 3}));
+}
+
+// The distance query: Euclidean distance to the box, 0 inside or on it, in model order.
+TEST(IndexedModelCloseTo, DistanceToTheBoxDecides)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        const char* name;
+        float x, y, reach;
+        std::vector<int> want;
+    };
+    // Entities: 1 = (0,0)-(10,10), 2 = (20,0)-(20,0) a point, 3 = (0,0)-(10,10) again,
+    // 4 = inverted (30,30)-(25,25), 5 = a NaN corner, 6 = infinitely wide at y 100..101.
+    const Row rows[] = {
+        {"inside, reach 0", 5, 5, 0, {1, 3}},
+        {"on an edge, reach 0", 10, 4, 0, {1, 3}},
+        {"diagonal 3-4-5 from a corner, reach 5", 13, 14, 5, {1, 3}},
+        {"just short of it", 13, 14, 4.999F, {}},
+        {"the point entity at distance 5", 20, 5, 5, {2}},
+        {"both sides", 15, 0, 5, {1, 2, 3}},
+        {"inverted box, measured outside its farther edges", 27, 27, 5, {4}},
+        {"inverted box, too far", 27, 27, 2, {}},
+        {"infinitely wide box", 1e30F, 100.5F, 0, {6}},
+        {"negative reach", 5, 5, -1, {}},
+        {"NaN reach", 5, 5, nan, {}},
+        {"NaN point", nan, 5, 100, {}},
+        {"infinite reach reaches every box without NaN", 0, 0, inf, {1, 2, 3, 4, 6}},
+    };
+    UtG2IndexedModel idx;
+    idx.Add(new TestBox(1, 0, 0, 10, 10));
+    idx.Add(new TestBox(2, 20, 0, 20, 0));
+    idx.Add(new TestBox(3, 0, 0, 10, 10));
+    idx.Add(new TestBox(4, 30, 30, 25, 25));
+    idx.Add(new TestBox(5, 0, nan, 10, 10));
+    idx.Add(new TestBox(6, -inf, 100, inf, 101));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Ids(idx.GetElementsCloseTo(ZnV2DT<float>(row.x, row.y), row.reach)), row.want);
+        EXPECT_EQ(Ids(idx.GetElementsCloseTo(row.x, row.y, row.reach)), row.want);
+    }
+    EXPECT_TRUE(UtG2IndexedModel().GetElementsCloseTo(0.0F, 0.0F, 1.0F).empty());
+}
+
+// Picking asks only the entities whose box grown by the reach holds the point, in model
+// order, and stops at the first that accepts it.
+TEST(IndexedModelPick, ReachBoundsTheCandidatesAndModelOrderDecides)
+{
+    struct Row {
+        const char* name;
+        float reach;
+        float x, y;
+        int want;
+    };
+    // Entities: 1 = (0,0)-(4,4) slack 2, 2 = (3,3)-(8,8) slack 0, 3 = (0,0)-(4,4) slack 0.
+    const Row rows[] = {
+        {"inside two, the earlier wins", 0, 3.5F, 3.5F, 1},
+        {"inside the later only", 0, 6, 6, 2},
+        {"within the slack and the reach", 2, 5, 0, 1},
+        {"within the slack but beyond the reach: not asked", 1, 5.5F, 0, -3},
+        {"negative reach counts as 0", -3, 5, 0, -3},
+        {"NaN reach counts as 0", std::numeric_limits<float>::quiet_NaN(), 4, 4, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UtG2IndexedModel idx(row.reach);
+        auto* a = new TestBox(1, 0, 0, 4, 4, 2.0F);
+        auto* b = new TestBox(2, 3, 3, 8, 8);
+        auto* c = new TestBox(3, 0, 0, 4, 4);
+        idx.Add(a);
+        idx.Add(b);
+        idx.Add(c);
+        EXPECT_GE(idx.GetPickReach(), 0.0F);
+        EXPECT_EQ(IdOf(idx.GetElementsPickedBy(row.x, row.y)), row.want);
+        EXPECT_EQ(c->PickCalls(), 0) << "the entity after the first hit is never asked";
+        // Copies keep the reach.
+        UtG2IndexedModel copy(idx);
+        EXPECT_EQ(IdOf(copy.GetElementsPickedBy(row.x, row.y)), row.want);
+        UtG2IndexedModel assigned(100.0F);
+        assigned = idx;
+        EXPECT_EQ(IdOf(assigned.GetElementsPickedBy(row.x, row.y)), row.want);
+    }
+}
+
+}  // namespace
