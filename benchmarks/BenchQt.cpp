@@ -1,0 +1,197 @@
+// Qt 5's QGraphicsScene as a peer, with NoIndex and with BspTreeIndex. Each entity is an item
+// whose bounding rectangle is exactly the entity's box (no pen margin), queried with
+// IntersectsItemBoundingRect / ContainsItemBoundingRect in AscendingOrder, which for items
+// added in model order is model order: the same answer the models give. Qt sorts the hits by
+// stacking order on every query; that is the price of the like-for-like answer.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "BenchCommon.h"
+
+#if QRUTGEOM2D_BENCH_HAS_QT
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+
+namespace bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<QApplication>& App()
+{
+    static std::unique_ptr<QApplication> app;
+    return app;
+}
+
+class BoxItem : public QGraphicsItem
+{
+public:
+    BoxItem(const Box& box, std::uint32_t id)
+        : m_Rect(box.min.x, box.min.y, box.max.x - box.min.x, box.max.y - box.min.y), m_Id(id)
+    {
+    }
+    QRectF boundingRect() const override { return m_Rect; }
+    void paint(QPainter* /*painter*/, const QStyleOptionGraphicsItem* /*option*/, QWidget* /*widget*/) override {}
+    std::uint32_t Id() const { return m_Id; }
+
+private:
+    QRectF m_Rect;
+    std::uint32_t m_Id;
+};
+
+QRectF ToQt(const Box& b)
+{
+    return QRectF(b.min.x, b.min.y, b.max.x - b.min.x, b.max.y - b.min.y);
+}
+
+std::unique_ptr<QGraphicsScene> NewScene(bool bsp)
+{
+    auto scene = std::make_unique<QGraphicsScene>(0.0, 0.0, kExtent, kExtent);
+    scene->setItemIndexMethod(bsp ? QGraphicsScene::BspTreeIndex : QGraphicsScene::NoIndex);
+    return scene;
+}
+
+std::unique_ptr<QGraphicsScene> BuildScene(const DataSet& data, bool bsp)
+{
+    std::unique_ptr<QGraphicsScene> scene = NewScene(bsp);
+    for (std::uint32_t i = 0; i < data.n; ++i) {
+        scene->addItem(new BoxItem(data.boxes[i], i));
+    }
+    // Qt finishes adding items in its event loop (polishing, index updates), and builds the
+    // BSP index on the first query: run both now. Without the event loop pass, removing the
+    // items later costs time quadratic in their number.
+    QCoreApplication::processEvents();
+    scene->items(QRectF(0, 0, 1, 1), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+    return scene;
+}
+
+class SceneSubject : public Subject
+{
+public:
+    SceneSubject(const DataSet& data, bool bsp) : m_Data(data), m_Scene(BuildScene(data, bsp)) {}
+
+    std::size_t Run(Op op, std::size_t q, Ids* answer) override
+    {
+        QList<QGraphicsItem*> items;
+        switch (op) {
+        case Op::OverlapSmall:
+            items = m_Scene->items(ToQt(m_Data.smallWindows[q]), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+            break;
+        case Op::OverlapLarge:
+            items = m_Scene->items(ToQt(m_Data.largeWindows[q]), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+            break;
+        case Op::IncludedIn:
+            items = m_Scene->items(ToQt(m_Data.largeWindows[q]), Qt::ContainsItemBoundingRect, Qt::AscendingOrder);
+            break;
+        case Op::PickedBy:
+            break;
+        }
+        if (answer != nullptr) {
+            answer->clear();
+            for (QGraphicsItem* item : items) {
+                answer->push_back(static_cast<BoxItem*>(item)->Id());
+            }
+        }
+        return static_cast<std::size_t>(items.size());
+    }
+
+private:
+    const DataSet& m_Data;
+    std::unique_ptr<QGraphicsScene> m_Scene;
+};
+
+void AddScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
+{
+    const DataSet& data = GetData(shape, n);
+    for (auto _ : state) {
+        std::vector<BoxItem*> items;
+        items.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            items.push_back(new BoxItem(data.boxes[i], i));
+        }
+        std::unique_ptr<QGraphicsScene> scene = NewScene(bsp);
+        const auto t0 = Clock::now();
+        for (BoxItem* item : items) {
+            scene->addItem(item);
+        }
+        // The rest of the work of adding, which Qt defers to its event loop.
+        QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+
+void MemoryScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
+{
+    const DataSet& data = GetData(shape, n);
+    double perEntity = 0;
+    for (auto _ : state) {
+        const std::size_t before = HeapInUse();
+        const auto t0 = Clock::now();
+        std::unique_ptr<QGraphicsScene> scene = BuildScene(data, bsp);
+        const auto t1 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        perEntity = static_cast<double>(HeapInUse() - before) / static_cast<double>(n);
+    }
+    state.counters["bytes_per_entity"] = perEntity;
+}
+
+}  // namespace
+
+void StartQt(int& argc, char** argv)
+{
+    // No display is needed: the scene is never shown.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    App() = std::make_unique<QApplication>(argc, argv);
+}
+
+void StopQt()
+{
+    App().reset();
+}
+
+void AddQtSubjects(std::vector<SubjectKind>& kinds)
+{
+    const std::vector<Op> boxes = {Op::OverlapSmall, Op::OverlapLarge, Op::IncludedIn};
+    kinds.push_back({"QtNoIndex", boxes, true, "DefaultModel", {},
+                     [](const DataSet& d) { return std::make_shared<SceneSubject>(d, false); }});
+    kinds.push_back({"QtBspTree", boxes, true, "DefaultModel", {},
+                     [](const DataSet& d) { return std::make_shared<SceneSubject>(d, true); }});
+}
+
+void RegisterQtMutationBenchmarks(Shape shape, std::size_t n)
+{
+    const std::string tail = std::string("/") + ShapeName(shape) + "/";
+    const std::string size = "/" + std::to_string(n);
+    for (bool bsp : {false, true}) {
+        const std::string impl = bsp ? "QtBspTree" : "QtNoIndex";
+        benchmark::RegisterBenchmark(("Add" + tail + impl + size).c_str(),
+                                     [=](benchmark::State& s) { AddScene(s, shape, n, bsp); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Memory" + tail + impl + size).c_str(),
+                                     [=](benchmark::State& s) { MemoryScene(s, shape, n, bsp); })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace bench
+
+#else
+
+namespace bench {
+void StartQt(int& /*argc*/, char** /*argv*/) {}
+void StopQt() {}
+void AddQtSubjects(std::vector<SubjectKind>& /*kinds*/) {}
+void RegisterQtMutationBenchmarks(Shape /*shape*/, std::size_t /*n*/) {}
+}  // namespace bench
+
+#endif

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, runs them and writes
+# benchmarks/results/<date>-<machine>.md with the figures, the ratio behind each goal and a
+# log-log plot of query time against N (<date>-<machine>.png beside it).
+#
+#   bash tools/bench.sh           full run (all shapes, N up to 10^6; a few minutes on 2 cores)
+#   bash tools/bench.sh --quick   uniform data only, shorter timing
+#   bash tools/bench.sh --smoke   N <= 1000, for checking that everything runs
+#
+# Environment: BENCH_FILTER (a --benchmark_filter regex), BENCH_MIN_TIME (seconds per
+# benchmark), BENCH_MACHINE (name used in the file name; default: the host name), JOBS.
+# Needs: cmake, ninja, g++, libbenchmark-dev, python3, gnuplot; optional peers libboost-dev and
+# qtbase5-dev (each skipped with a configure message when missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=full
+for arg in "$@"; do
+    case "$arg" in
+        --quick) mode=quick ;;
+        --smoke) mode=smoke ;;
+        *) echo "unknown argument: $arg" >&2; exit 2 ;;
+    esac
+done
+
+case "$mode" in
+    full) filter="${BENCH_FILTER:-.}"; min_time="${BENCH_MIN_TIME:-0.05}" ;;
+    quick) filter="${BENCH_FILTER:-/uniform/}"; min_time="${BENCH_MIN_TIME:-0.02}" ;;
+    smoke) filter="${BENCH_FILTER:-/(100|1000)(/|$)}"; min_time="${BENCH_MIN_TIME:-0.001}" ;;
+esac
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRUTGEOM2D_BUILD_BENCHMARKS=ON \
+    -DQRUTGEOM2D_BUILD_TESTS=OFF -DQRUTGEOM2D_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$build" -j "${JOBS:-2}" --target qrutgeom2d_bench
+
+machine="${BENCH_MACHINE:-$(hostname -s 2>/dev/null || echo machine)}"
+stamp="$(date +%Y-%m-%d)-${machine}"
+outdir=benchmarks/results
+mkdir -p "$outdir"
+json="$build/$stamp.json"
+commit="$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+if [[ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]]; then
+    commit="$commit (with local changes)"
+fi
+
+status=0
+"$build/benchmarks/qrutgeom2d_bench" --benchmark_filter="$filter" --benchmark_min_time="$min_time" \
+    --benchmark_out="$json" --benchmark_out_format=json || status=$?
+
+python3 tools/bench_report.py "$json" "$outdir/$stamp.md" "$outdir/$stamp.png" "$commit" \
+    "$mode (filter '$filter', min time ${min_time} s)" || status=$?
+echo "results: $outdir/$stamp.md, plot: $outdir/$stamp.png"
+if ((status != 0)); then
+    echo "some answers differed from the default model's; see the results page" >&2
+fi
+exit "$status"

@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""Turns the benchmark binary's JSON output into the results page and the log-log plot.
+
+Usage: bench_report.py RESULTS.json OUT.md OUT.png COMMIT
+
+Benchmark names are "<Op>/<shape>/<implementation>/<n>[/iterations:1][/manual_time]".
+The page lists the machine, the commit, every figure, and the ratio behind each goal.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+SHAPES = ["uniform", "clustered", "segments"]
+QUERY_OPS = ["OverlapSmall", "OverlapLarge", "IncludedIn", "PickedBy"]
+BIG = 1000000
+SMALL = 1000
+
+# Plot colours and the order implementations are listed in.
+IMPLS = [
+    "DefaultModel", "IndexedModel", "RawList", "FlatVector", "BoostPacked", "BoostInserted",
+    "BoostModelOrder", "QtNoIndex", "QtBspTree", "DefaultModelEdited", "IndexedModelEdited",
+    "RawListEdited", "RawTokens",
+]
+
+UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def load(path):
+    with open(path) as f:
+        doc = json.load(f)
+    rows = {}
+    errors = []
+    for b in doc["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            continue
+        parts = [p for p in b["name"].split("/") if p != "manual_time" and not p.startswith("iterations:")]
+        if len(parts) != 4:
+            continue
+        op, shape, impl, n = parts[0], parts[1], parts[2], int(parts[3])
+        if b.get("error_occurred"):
+            errors.append((b["name"], b.get("error_message", "")))
+            continue
+        us = b["real_time"] * UNIT_TO_US[b.get("time_unit", "ns")]
+        counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in (
+            "real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads",
+            "family_index", "per_family_instance_index")}
+        rows[(op, shape, impl, n)] = {"us": us, "counters": counters, "iterations": b["iterations"]}
+    return doc["context"], rows, errors
+
+
+def fmt_time(us):
+    if us is None:
+        return "-"
+    if us < 1.0:
+        return "%.0f ns" % (us * 1e3)
+    if us < 1000.0:
+        return "%.3g us" % us
+    if us < 1e6:
+        return "%.3g ms" % (us / 1e3)
+    return "%.3g s" % (us / 1e6)
+
+
+def fmt_ratio(r):
+    return "-" if r is None else ("%.3gx" % r)
+
+
+class Report:
+    def __init__(self, rows):
+        self.rows = rows
+
+    def t(self, op, shape, impl, n):
+        row = self.rows.get((op, shape, impl, n))
+        return None if row is None else row["us"]
+
+    def counter(self, op, shape, impl, n, name):
+        row = self.rows.get((op, shape, impl, n))
+        return None if row is None else row["counters"].get(name)
+
+    def ratio(self, a, b):
+        if a is None or b is None or b == 0:
+            return None
+        return a / b
+
+    def per_item_ns(self, op, shape, impl, n):
+        us = self.t(op, shape, impl, n)
+        if us is None:
+            return None
+        count = n if op == "Add" else max(n // 10, 1)
+        return us * 1e3 / count
+
+
+def goal_rows(rep):
+    """Each goal: (text, measure, {shape: ratio}, verdict function)."""
+    goals = []
+
+    def per_shape(fn, shapes=SHAPES):
+        return {s: fn(s) for s in shapes}
+
+    def worst(values, larger_is_worse=True):
+        vals = [v for v in values if v is not None]
+        if not vals:
+            return None
+        return max(vals) if larger_is_worse else min(vals)
+
+    # Default model against the raw list walk, every query op.
+    for op in QUERY_OPS:
+        goals.append((
+            "Default model within 1.25x of the raw list walk (%s)" % op,
+            "DefaultModel / RawList at 10^6",
+            per_shape(lambda s, op=op: rep.ratio(rep.t(op, s, "DefaultModel", BIG), rep.t(op, s, "RawList", BIG))),
+            lambda v: v <= 1.25, True))
+    for op in ["OverlapSmall", "OverlapLarge", "IncludedIn"]:
+        goals.append((
+            "Default model at least 5x faster than Qt NoIndex (%s)" % op,
+            "QtNoIndex / DefaultModel at 10^6",
+            per_shape(lambda s, op=op: rep.ratio(rep.t(op, s, "QtNoIndex", BIG), rep.t(op, s, "DefaultModel", BIG))),
+            lambda v: v >= 5.0, False))
+    goals.append((
+        "Duplicate-check bookkeeping at most 1.1x on queries",
+        "worst DefaultModel / RawList over the four queries at 10^6",
+        per_shape(lambda s: worst([rep.ratio(rep.t(op, s, "DefaultModel", BIG), rep.t(op, s, "RawList", BIG))
+                                   for op in QUERY_OPS])),
+        lambda v: v <= 1.1, True))
+    goals.append((
+        "Remove(entity) in constant time",
+        "per-call cost at 10^6 / at 10^3",
+        per_shape(lambda s: rep.ratio(rep.per_item_ns("RemovePtr", s, "DefaultModel", BIG),
+                                      rep.per_item_ns("RemovePtr", s, "DefaultModel", SMALL))),
+        lambda v: v <= 2.0, True))
+    goals.append((
+        "Indexed model small window within 3x of a raw rtree in model order",
+        "IndexedModel / BoostModelOrder, OverlapSmall at 10^6",
+        per_shape(lambda s: rep.ratio(rep.t("OverlapSmall", s, "IndexedModel", BIG),
+                                      rep.t("OverlapSmall", s, "BoostModelOrder", BIG))),
+        lambda v: v <= 3.0, True))
+    goals.append((
+        "Indexed model at least 100x faster than the default model",
+        "DefaultModel / IndexedModel, OverlapSmall at 10^6",
+        per_shape(lambda s: rep.ratio(rep.t("OverlapSmall", s, "DefaultModel", BIG),
+                                      rep.t("OverlapSmall", s, "IndexedModel", BIG))),
+        lambda v: v >= 100.0, False))
+    goals.append((
+        "Indexed model at least 5x faster than Qt BspTreeIndex",
+        "QtBspTree / IndexedModel, OverlapSmall at 10^6",
+        per_shape(lambda s: rep.ratio(rep.t("OverlapSmall", s, "QtBspTree", BIG),
+                                      rep.t("OverlapSmall", s, "IndexedModel", BIG))),
+        lambda v: v >= 5.0, False))
+    goals.append((
+        "Indexed model Add within 2x of a raw rtree insert",
+        "Add of 10^6: IndexedModel / BoostInserted",
+        per_shape(lambda s: rep.ratio(rep.t("Add", s, "IndexedModel", BIG), rep.t("Add", s, "BoostInserted", BIG))),
+        lambda v: v <= 2.0, True))
+    goals.append((
+        "Indexed model Read within 1.5x of the default model's Read",
+        "Read of 10^6: IndexedModel / DefaultModel",
+        per_shape(lambda s: rep.ratio(rep.t("Read", s, "IndexedModel", BIG), rep.t("Read", s, "DefaultModel", BIG))),
+        lambda v: v <= 1.5, True))
+    goals.append((
+        "Indexed model memory at most 150 bytes per entity",
+        "heap bytes per entity, everything included, at 10^6",
+        per_shape(lambda s: rep.counter("Memory", s, "IndexedModel", BIG, "bytes_per_entity")),
+        lambda v: v <= 150.0, True))
+    goals.append((
+        "Read of 10^6 segments within 1.5x of a raw extraction of the same tokens",
+        "Read: DefaultModel / RawTokens at 10^6",
+        per_shape(lambda s: rep.ratio(rep.t("Read", s, "DefaultModel", BIG), rep.t("Read", s, "RawTokens", BIG)),
+                  ["segments"]),
+        lambda v: v <= 1.5, True))
+    return goals
+
+
+def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
+    lines = []
+    add = lines.append
+    add("# Benchmark results: %s, %s" % (context.get("date", "?")[:10], context.get("host_name", "?")))
+    add("")
+    add("- Machine: %s, %d CPUs at %s MHz; caches: %s" % (
+        context.get("host_name", "?"), context.get("num_cpus", 0), context.get("mhz_per_cpu", "?"),
+        ", ".join("L%d %s %d KiB" % (c["level"], c["type"], c["size"] // 1024) for c in context.get("caches", []))))
+    add("- Commit: %s" % commit)
+    add("- Run: %s" % settings)
+    add("- Load average at start: %s" % ", ".join("%.2f" % x for x in context.get("load_avg", [])))
+    add("- Times are wall-clock per operation (one query, or one whole Add/Remove/Read/Write pass).")
+    add("")
+    add("![query time against N](%s)" % png_name)
+    add("")
+    if errors:
+        add("## Checks that failed (these benchmarks were not timed)")
+        add("")
+        for name, msg in errors:
+            add("- `%s`: %s" % (name, msg))
+        add("")
+
+    add("## Goals")
+    add("")
+    add("| Goal | Measure | uniform | clustered | segments | Verdict |")
+    add("|---|---|---|---|---|---|")
+    for text, measure, values, ok, larger_worse in goal_rows(rep):
+        present = [v for v in values.values() if v is not None]
+        if not present:
+            verdict = "not measured"
+        else:
+            verdict = "met" if all(ok(v) for v in present) else "not met"
+        cells = []
+        for s in SHAPES:
+            v = values.get(s)
+            if "bytes" in measure:
+                cells.append("-" if v is None else "%.0f B" % v)
+            else:
+                cells.append(fmt_ratio(v))
+        add("| %s | %s | %s | %s |" % (text, measure, " | ".join(cells), verdict))
+    add("")
+
+    add("### Long-lived, edited model (uniform data)")
+    add("")
+    add("Entities allocated in random heap order, then 10^6 random entities moved to the end")
+    add("(Remove then Add), against the freshly built model at the same N.")
+    add("")
+    add("| Query | DefaultModelEdited / DefaultModel | IndexedModelEdited / IndexedModel | RawListEdited / RawList |")
+    add("|---|---|---|---|")
+    for op in QUERY_OPS:
+        cells = [fmt_ratio(rep.ratio(rep.t(op, "uniform", impl + "Edited", BIG), rep.t(op, "uniform", impl, BIG)))
+                 for impl in ["DefaultModel", "IndexedModel", "RawList"]]
+        add("| %s | %s |" % (op, " | ".join(cells)))
+    add("")
+
+    add("### Side by side with the reference figures (uniform, 10^6, small window)")
+    add("")
+    add("| Implementation | reference | this run |")
+    add("|---|---|---|")
+    refs = [("FlatVector", "1.3 ms"), ("RawList", "5.2 ms"), ("QtNoIndex", "36 ms"), ("QtBspTree", "48 us"),
+            ("BoostPacked", "0.9 us"), ("BoostInserted", "1.4 us")]
+    for impl, ref in refs:
+        add("| %s | %s | %s |" % (impl, ref, fmt_time(rep.t("OverlapSmall", "uniform", impl, BIG))))
+    ins = rep.per_item_ns("Add", "uniform", "BoostInserted", BIG)
+    lst = rep.per_item_ns("Add", "uniform", "DefaultModel", BIG)
+    add("| rtree insert, per entity | 2 us | %s |" % ("-" if ins is None else fmt_time(ins / 1e3)))
+    add("| list Add (DefaultModel), per entity | 40 ns | %s |" % ("-" if lst is None else fmt_time(lst / 1e3)))
+    add("")
+
+    sizes = sorted({k[3] for k in rep.rows})
+    add("## Queries")
+    add("")
+    for op in QUERY_OPS:
+        for shape in SHAPES:
+            impls = [i for i in IMPLS if any((op, shape, i, n) in rep.rows for n in sizes)]
+            if not impls:
+                continue
+            add("### %s, %s" % (op, shape))
+            add("")
+            add("| Implementation | " + " | ".join("N=%d" % n for n in sizes) + " | hits at max N |")
+            add("|---|" + "---|" * (len(sizes) + 1))
+            for impl in impls:
+                cells = [fmt_time(rep.t(op, shape, impl, n)) for n in sizes]
+                hits = rep.counter(op, shape, impl, max(sizes), "hits")
+                add("| %s | %s | %s |" % (impl, " | ".join(cells), "-" if hits is None else "%.1f" % hits))
+            add("")
+
+    add("## Building, removing, text form, memory")
+    add("")
+    add("Add: whole pass of N, and per entity. RemoveBox: one large window (1 %) per pass.")
+    add("RemovePtr: N/10 entities one by one, and per call. Memory: heap bytes per entity.")
+    add("")
+    for op, per in [("Add", True), ("RemoveBox", False), ("RemovePtr", True), ("Write", False), ("Read", False),
+                    ("Memory", False)]:
+        for shape in SHAPES:
+            impls = [i for i in IMPLS if any((op, shape, i, n) in rep.rows for n in sizes)]
+            if not impls:
+                continue
+            add("### %s, %s" % (op, shape))
+            add("")
+            add("| Implementation | " + " | ".join("N=%d" % n for n in sizes) + " |")
+            add("|---|" + "---|" * len(sizes))
+            for impl in impls:
+                cells = []
+                for n in sizes:
+                    if op == "Memory":
+                        v = rep.counter(op, shape, impl, n, "bytes_per_entity")
+                        cells.append("-" if v is None else "%.0f B" % v)
+                    elif per:
+                        us = rep.t(op, shape, impl, n)
+                        p = rep.per_item_ns(op, shape, impl, n)
+                        cells.append("-" if us is None else "%s (%s each)" % (fmt_time(us), fmt_time(p / 1e3)))
+                    else:
+                        cells.append(fmt_time(rep.t(op, shape, impl, n)))
+                add("| %s | %s |" % (impl, " | ".join(cells)))
+            add("")
+    with open(out_md, "w") as f:
+        f.write("\n".join(lines))
+
+
+def plot(rep, out_png):
+    sizes = sorted({k[3] for k in rep.rows})
+    ops = ["OverlapSmall", "OverlapLarge"]
+    with tempfile.TemporaryDirectory() as tmp:
+        script = [
+            "set terminal pngcairo size 1500,950 font ',10'",
+            "set output '%s'" % out_png,
+            "set logscale xy",
+            "set format x '10^{%L}'",
+            "set format y '10^{%L}'",
+            "set grid",
+            "set key top left font ',8'",
+            "set xlabel 'entities N'",
+            "set ylabel 'time per query (us)'",
+            "set multiplot layout 2,3 title 'Query time against N (log-log)'",
+        ]
+        for op in ops:
+            for shape in SHAPES:
+                plots = []
+                for impl in IMPLS:
+                    pts = [(n, rep.t(op, shape, impl, n)) for n in sizes if rep.t(op, shape, impl, n) is not None]
+                    if not pts:
+                        continue
+                    path = os.path.join(tmp, "%s-%s-%s.dat" % (op, shape, impl))
+                    with open(path, "w") as f:
+                        for n, us in pts:
+                            f.write("%d %g\n" % (n, us))
+                    plots.append("'%s' using 1:2 with linespoints title '%s'" % (path, impl))
+                script.append("set title '%s, %s'" % (op, shape))
+                if plots:
+                    script.append("plot " + ", ".join(plots))
+                else:
+                    script.append("plot 1/0 notitle")
+        script.append("unset multiplot")
+        gp = os.path.join(tmp, "plot.gp")
+        with open(gp, "w") as f:
+            f.write("\n".join(script) + "\n")
+        subprocess.run(["gnuplot", gp], check=True)
+
+
+def main():
+    if len(sys.argv) != 6:
+        sys.stderr.write("usage: bench_report.py RESULTS.json OUT.md OUT.png COMMIT SETTINGS\n")
+        return 2
+    src, out_md, out_png, commit, settings = sys.argv[1:]
+    context, rows, errors = load(src)
+    rep = Report(rows)
+    plot(rep, out_png)
+    write_markdown(context, rep, errors, out_md, os.path.basename(out_png), commit, settings)
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
