@@ -171,8 +171,10 @@ private:
 void AddTree(benchmark::State& state, Shape shape, std::size_t n, bool packed)
 {
     const DataSet& data = GetData(shape, n);
+    double perEntity = 0;
     for (auto _ : state) {
         std::vector<BValue> values = Values(data);
+        const std::size_t heap0 = HeapInUse();
         const auto t0 = Clock::now();
         std::unique_ptr<BTree> tree;
         if (packed) {
@@ -186,29 +188,7 @@ void AddTree(benchmark::State& state, Shape shape, std::size_t n, bool packed)
         const auto t1 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         benchmark::DoNotOptimize(tree->size());
-    }
-}
-
-void MemoryTree(benchmark::State& state, Shape shape, std::size_t n, bool packed)
-{
-    const DataSet& data = GetData(shape, n);
-    double perEntity = 0;
-    for (auto _ : state) {
-        std::vector<BValue> values = Values(data);
-        const std::size_t before = HeapInUse();
-        const auto t0 = Clock::now();
-        std::unique_ptr<BTree> tree;
-        if (packed) {
-            tree = std::make_unique<BTree>(values);
-        } else {
-            tree = std::make_unique<BTree>();
-            for (const BValue& v : values) {
-                tree->insert(v);
-            }
-        }
-        const auto t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        perEntity = static_cast<double>(HeapInUse() - before) / static_cast<double>(n);
+        perEntity = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
     }
     state.counters["bytes_per_entity"] = perEntity;
 }
@@ -218,15 +198,16 @@ void MemoryTree(benchmark::State& state, Shape shape, std::size_t n, bool packed
 void AddBoostSubjects(std::vector<SubjectKind>& kinds)
 {
     const std::vector<Op> boxes = {Op::OverlapSmall, Op::OverlapLarge, Op::IncludedIn};
-    kinds.push_back({"BoostPacked", boxes, false, "DefaultModel", {},
+    kinds.push_back({"BoostPacked", boxes, false, "DefaultModel", {}, false,
                      [](const DataSet& d) { return std::make_shared<RawTreeSubject>(d, true); }});
-    kinds.push_back({"BoostInserted", boxes, false, "DefaultModel", {},
+    kinds.push_back({"BoostInserted", boxes, false, "DefaultModel", {}, false,
                      [](const DataSet& d) { return std::make_shared<RawTreeSubject>(d, false); }});
     kinds.push_back({"BoostModelOrder",
                      {Op::OverlapSmall, Op::OverlapLarge, Op::IncludedIn, Op::PickedBy},
                      true,
                      "DefaultModel",
                      {},
+                     false,
                      [](const DataSet& d) { return std::make_shared<ModelOrderTreeSubject>(d); }});
 }
 
@@ -240,11 +221,6 @@ void RegisterBoostMutationBenchmarks(Shape shape, std::size_t n)
                                      [=](benchmark::State& s) { AddTree(s, shape, n, packed); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Memory" + tail + impl + size).c_str(),
-                                     [=](benchmark::State& s) { MemoryTree(s, shape, n, packed); })
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
     }
 }
 

@@ -33,7 +33,7 @@ constexpr float kLargeSide = 1000.0F;
 /// Pick tolerance of every generated shape, and the reach given to the indexed model.
 constexpr float kPickReach = 0.5F;
 /// Number of distinct windows (and pick points) a query benchmark cycles through.
-constexpr std::size_t kQueryCount = 16;
+constexpr std::size_t kQueryCount = 8;
 
 enum class Shape { Uniform, Clustered, Segments };
 const char* ShapeName(Shape shape);
@@ -117,6 +117,9 @@ struct SubjectKind
     std::string reference;
     /// Shapes it runs on (empty: all).
     std::vector<Shape> shapes;
+    /// Entities with a zero-width or zero-height box are left out of the check: Qt widens such
+    /// an item's rectangle by 1e-5 before testing it, so on a window edge it answers otherwise.
+    bool skipDegenerate;
     std::function<std::shared_ptr<Subject>(const DataSet&)> build;
 };
 

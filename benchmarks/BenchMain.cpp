@@ -40,12 +40,28 @@ std::string Check(const SubjectKind& kind, Subject& subject, const DataSet& data
     if (refKind == nullptr) {
         return "no reference " + kind.reference;
     }
-    std::shared_ptr<Subject> ref = GetSubject(*refKind, data);
+    // The reference answers are computed once per op and shared by every subject checked.
+    auto answers = Cached<std::vector<Ids>>(Group(data.shape, data.n), "answers:" + refKind->name + ":" + OpName(op),
+                                            [&] {
+                                                std::shared_ptr<Subject> ref = GetSubject(*refKind, data);
+                                                auto out = std::make_shared<std::vector<Ids>>(kQueryCount);
+                                                for (std::size_t q = 0; q < kQueryCount; ++q) {
+                                                    ref->Run(op, q, &(*out)[q]);
+                                                }
+                                                return out;
+                                            });
     for (std::size_t q = 0; q < kQueryCount; ++q) {
-        Ids expected;
+        Ids expected = (*answers)[q];
         Ids got;
-        ref->Run(op, q, &expected);
         subject.Run(op, q, &got);
+        if (kind.skipDegenerate) {
+            const auto degenerate = [&](std::uint32_t id) {
+                const Box& b = data.boxes[id];
+                return b.min.x == b.max.x || b.min.y == b.max.y;
+            };
+            expected.erase(std::remove_if(expected.begin(), expected.end(), degenerate), expected.end());
+            got.erase(std::remove_if(got.begin(), got.end(), degenerate), got.end());
+        }
         if (!kind.ordered) {
             std::sort(expected.begin(), expected.end());
             std::sort(got.begin(), got.end());

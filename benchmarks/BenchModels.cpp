@@ -314,32 +314,32 @@ void AddModelSubjects(std::vector<SubjectKind>& kinds)
 {
     const std::vector<Op> all = {Op::OverlapSmall, Op::OverlapLarge, Op::IncludedIn, Op::PickedBy};
     const std::vector<Op> boxes = {Op::OverlapSmall, Op::OverlapLarge, Op::IncludedIn};
-    kinds.push_back({"DefaultModel", all, true, "DefaultModel", {}, [](const DataSet& d) {
+    kinds.push_back({"DefaultModel", all, true, "DefaultModel", {}, false, [](const DataSet& d) {
                          return std::make_shared<ModelSubject>(d, GetFixture(d, ModelType::Default, false));
                      }});
 #if QRUTGEOM2D_BENCH_HAS_INDEX
-    kinds.push_back({"IndexedModel", all, true, "DefaultModel", {}, [](const DataSet& d) {
+    kinds.push_back({"IndexedModel", all, true, "DefaultModel", {}, false, [](const DataSet& d) {
                          return std::make_shared<ModelSubject>(d, GetFixture(d, ModelType::Indexed, false));
                      }});
 #endif
-    kinds.push_back({"RawList", all, true, "DefaultModel", {}, [](const DataSet& d) {
+    kinds.push_back({"RawList", all, true, "DefaultModel", {}, false, [](const DataSet& d) {
                          return std::make_shared<RawListSubject>(d, GetFixture(d, ModelType::Default, false));
                      }});
-    kinds.push_back({"FlatVector", boxes, true, "DefaultModel", {}, [](const DataSet& d) {
+    kinds.push_back({"FlatVector", boxes, true, "DefaultModel", {}, false, [](const DataSet& d) {
                          return std::make_shared<FlatVectorSubject>(d);
                      }});
     // The long-lived, edited variants (uniform data only, to keep the run short).
-    kinds.push_back({"DefaultModelEdited", all, true, "DefaultModelEdited", {Shape::Uniform},
+    kinds.push_back({"DefaultModelEdited", all, true, "DefaultModelEdited", {Shape::Uniform}, false,
                      [](const DataSet& d) {
                          return std::make_shared<ModelSubject>(d, GetFixture(d, ModelType::Default, true));
                      }});
 #if QRUTGEOM2D_BENCH_HAS_INDEX
-    kinds.push_back({"IndexedModelEdited", all, true, "DefaultModelEdited", {Shape::Uniform},
+    kinds.push_back({"IndexedModelEdited", all, true, "DefaultModelEdited", {Shape::Uniform}, false,
                      [](const DataSet& d) {
                          return std::make_shared<ModelSubject>(d, GetFixture(d, ModelType::Indexed, true));
                      }});
 #endif
-    kinds.push_back({"RawListEdited", all, true, "DefaultModelEdited", {Shape::Uniform},
+    kinds.push_back({"RawListEdited", all, true, "DefaultModelEdited", {Shape::Uniform}, false,
                      [](const DataSet& d) {
                          return std::make_shared<RawListSubject>(d, GetFixture(d, ModelType::Default, true));
                      }});
@@ -403,7 +403,9 @@ std::string BoxesMatch(const std::list<G2BsEntity*>& list, const DataSet& data)
 void AddModel(benchmark::State& state, Shape shape, std::size_t n, ModelType type, const std::string& name)
 {
     const DataSet& data = GetData(shape, n);
+    double perEntity = 0;
     for (auto _ : state) {
+        const std::size_t heap0 = HeapInUse();
         std::vector<G2BsEntity*> entities = MakeAll(data);
         std::unique_ptr<UtG2DefaultModel> model = NewModel(type);
         const auto t0 = Clock::now();
@@ -412,12 +414,17 @@ void AddModel(benchmark::State& state, Shape shape, std::size_t n, ModelType typ
         }
         const auto t1 = Clock::now();
         state.SetIterationTime(Seconds(t0, t1));
+        // Entities plus everything the model allocated for them (the vector of pointers that
+        // fed the model is not counted).
+        perEntity = static_cast<double>(HeapInUse() - heap0 - entities.capacity() * sizeof(void*)) /
+                    static_cast<double>(n);
         if (!CheckOnce(state, name, [&] { return BoxesMatch(model->GetAllElements(), data); })) {
             return;
         }
         entities.clear();
         model.reset();
     }
+    state.counters["bytes_per_entity"] = perEntity;
 }
 
 void AddRawList(benchmark::State& state, Shape shape, std::size_t n)
@@ -637,26 +644,6 @@ void ReadRawTokens(benchmark::State& state, Shape shape, std::size_t n)
     }
 }
 
-// Heap growth of a fresh model of the data, entities included, per entity; timed as a build.
-void MemoryModel(benchmark::State& state, Shape shape, std::size_t n, ModelType type)
-{
-    const DataSet& data = GetData(shape, n);
-    double perEntity = 0;
-    for (auto _ : state) {
-        const std::size_t before = HeapInUse();
-        const auto t0 = Clock::now();
-        std::unique_ptr<UtG2DefaultModel> model = NewModel(type);
-        for (const Record& r : data.records) {
-            model->Add(MakeEntity(r));
-        }
-        const auto t1 = Clock::now();
-        state.SetIterationTime(Seconds(t0, t1));
-        perEntity = static_cast<double>(HeapInUse() - before) / static_cast<double>(n);
-        model.reset();
-    }
-    state.counters["bytes_per_entity"] = perEntity;
-}
-
 template <typename Fn>
 void Register(const std::string& name, Fn fn)
 {
@@ -701,13 +688,6 @@ void RegisterMutationBenchmarks(Shape shape, std::size_t n)
         Register(name, [=](benchmark::State& s) { ReadModel(s, shape, n, type, name); });
     }
     Register("Read" + tail + "RawTokens" + size, [=](benchmark::State& s) { ReadRawTokens(s, shape, n); });
-    for (const auto& [model, type] : models) {
-        const std::string name = "Memory" + tail + model + size;
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { MemoryModel(s, shape, n, type); })
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    }
 }
 
 }  // namespace bench

@@ -109,7 +109,9 @@ private:
 void AddScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
 {
     const DataSet& data = GetData(shape, n);
+    double perEntity = 0;
     for (auto _ : state) {
+        const std::size_t heap0 = HeapInUse();
         std::vector<BoxItem*> items;
         items.reserve(n);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -124,20 +126,10 @@ void AddScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
         QCoreApplication::processEvents();
         const auto t1 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-}
-
-void MemoryScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
-{
-    const DataSet& data = GetData(shape, n);
-    double perEntity = 0;
-    for (auto _ : state) {
-        const std::size_t before = HeapInUse();
-        const auto t0 = Clock::now();
-        std::unique_ptr<QGraphicsScene> scene = BuildScene(data, bsp);
-        const auto t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        perEntity = static_cast<double>(HeapInUse() - before) / static_cast<double>(n);
+        // Items, scene and index (the BSP tree is built by the first query, untimed here).
+        scene->items(QRectF(0, 0, 1, 1), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+        perEntity = static_cast<double>(HeapInUse() - heap0 - items.capacity() * sizeof(void*)) /
+                    static_cast<double>(n);
     }
     state.counters["bytes_per_entity"] = perEntity;
 }
@@ -159,9 +151,9 @@ void StopQt()
 void AddQtSubjects(std::vector<SubjectKind>& kinds)
 {
     const std::vector<Op> boxes = {Op::OverlapSmall, Op::OverlapLarge, Op::IncludedIn};
-    kinds.push_back({"QtNoIndex", boxes, true, "DefaultModel", {},
+    kinds.push_back({"QtNoIndex", boxes, true, "DefaultModel", {}, true,
                      [](const DataSet& d) { return std::make_shared<SceneSubject>(d, false); }});
-    kinds.push_back({"QtBspTree", boxes, true, "DefaultModel", {},
+    kinds.push_back({"QtBspTree", boxes, true, "DefaultModel", {}, true,
                      [](const DataSet& d) { return std::make_shared<SceneSubject>(d, true); }});
 }
 
@@ -175,11 +167,6 @@ void RegisterQtMutationBenchmarks(Shape shape, std::size_t n)
                                      [=](benchmark::State& s) { AddScene(s, shape, n, bsp); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Memory" + tail + impl + size).c_str(),
-                                     [=](benchmark::State& s) { MemoryScene(s, shape, n, bsp); })
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
     }
 }
 

@@ -160,7 +160,7 @@ def goal_rows(rep):
     goals.append((
         "Indexed model memory at most 150 bytes per entity",
         "heap bytes per entity, everything included, at 10^6",
-        per_shape(lambda s: rep.counter("Memory", s, "IndexedModel", BIG, "bytes_per_entity")),
+        per_shape(lambda s: rep.counter("Add", s, "IndexedModel", BIG, "bytes_per_entity")),
         lambda v: v <= 150.0, True))
     goals.append((
         "Read of 10^6 segments within 1.5x of a raw extraction of the same tokens",
@@ -261,12 +261,14 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
     add("## Building, removing, text form, memory")
     add("")
     add("Add: whole pass of N, and per entity. RemoveBox: one large window (1 %) per pass.")
-    add("RemovePtr: N/10 entities one by one, and per call. Memory: heap bytes per entity.")
+    add("RemovePtr: N/10 entities one by one, and per call. Memory: heap bytes per entity after the Add")
+    add("pass (models: entities included; rtree: its nodes; Qt: items, scene and index).")
     add("")
     for op, per in [("Add", True), ("RemoveBox", False), ("RemovePtr", True), ("Write", False), ("Read", False),
                     ("Memory", False)]:
         for shape in SHAPES:
-            impls = [i for i in IMPLS if any((op, shape, i, n) in rep.rows for n in sizes)]
+            src = "Add" if op == "Memory" else op
+            impls = [i for i in IMPLS if any((src, shape, i, n) in rep.rows for n in sizes)]
             if not impls:
                 continue
             add("### %s, %s" % (op, shape))
@@ -277,7 +279,7 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
                 cells = []
                 for n in sizes:
                     if op == "Memory":
-                        v = rep.counter(op, shape, impl, n, "bytes_per_entity")
+                        v = rep.counter("Add", shape, impl, n, "bytes_per_entity")
                         cells.append("-" if v is None else "%.0f B" % v)
                     elif per:
                         us = rep.t(op, shape, impl, n)
