@@ -16,6 +16,17 @@ void SetColour(SDL_Renderer* renderer, SDL_Color c)
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
 }
 
+// A closed polygon in pixel space, its sides a pixel or a few long.
+void AppendCircle(std::vector<SDL_Point>& points, int cx, int cy, double radius)
+{
+    const int sides = std::clamp(static_cast<int>(radius), 12, 256);
+    for (int i = 0; i <= sides; ++i) {
+        const double a = 2.0 * Pi * i / sides;
+        points.push_back({cx + static_cast<int>(std::lround(radius * std::cos(a))),
+                          cy - static_cast<int>(std::lround(radius * std::sin(a)))});
+    }
+}
+
 }  // namespace
 
 SdlDrawMngr::SdlDrawMngr(SDL_Renderer* renderer, UtG2Camera2D& camera)
@@ -73,14 +84,8 @@ void SdlDrawMngr::Batch::Polyline(std::initializer_list<SDL_Point> points)
 
 void SdlDrawMngr::Batch::Circle(int cx, int cy, double radius)
 {
-    // A polygon in pixel space with sides a few pixels long.
-    const int sides = std::clamp(static_cast<int>(radius / 2.0), 8, 180);
     starts.push_back(points.size());
-    for (int i = 0; i <= sides; ++i) {
-        const double a = 2.0 * Pi * i / sides;
-        points.push_back({cx + static_cast<int>(std::lround(radius * std::cos(a))),
-                          cy - static_cast<int>(std::lround(radius * std::sin(a)))});
-    }
+    AppendCircle(points, cx, cy, radius);
 }
 
 bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
@@ -158,15 +163,8 @@ void SdlDrawMngr::DrawPixelRect(int x1, int y1, int x2, int y2, SDL_Color colour
 
 void SdlDrawMngr::DrawPixelCircle(int cx, int cy, int radius, SDL_Color colour)
 {
+    std::vector<SDL_Point> points;
+    AppendCircle(points, cx, cy, radius);
     SetColour(m_Renderer, colour);
-    const int sides = std::clamp(radius / 2, 8, 180);
-    int px = cx + radius, py = cy;
-    for (int i = 1; i <= sides; ++i) {
-        const double a = 2.0 * Pi * i / sides;
-        const int x = cx + static_cast<int>(std::lround(radius * std::cos(a)));
-        const int y = cy - static_cast<int>(std::lround(radius * std::sin(a)));
-        SDL_RenderDrawLine(m_Renderer, px, py, x, y);
-        px = x;
-        py = y;
-    }
+    SDL_RenderDrawLines(m_Renderer, points.data(), static_cast<int>(points.size()));
 }
