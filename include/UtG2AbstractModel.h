@@ -48,6 +48,8 @@ public:
     // and must not be corrected.
 
     // --- convenience forms: build the box or vector, call the virtual form -------------
+    // A derived model that overrides a virtual query hides these by C++ name lookup; it
+    // brings them back with using-declarations, as UtG2DefaultModel does.
     // Four floats are two opposite corners (x1, y1), (x2, y2) in either order. A region's
     // fields are narrowed to float and give the same box whatever their order.
     std::list<G2BsEntity*> Remove(float x1, float y1, float x2, float y2);

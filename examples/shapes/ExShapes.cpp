@@ -59,6 +59,7 @@ void ExShape::WriteFields(std::ostream& os, const char* className, const float* 
     const std::streamsize precision = os.precision();
     os.unsetf(std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint);
     os.precision(9);
+    os.width(0);  // a width left on the stream would pad the class name
     os << className;
     for (int i = 0; i < count; ++i) {
         os << ' ' << values[i];
