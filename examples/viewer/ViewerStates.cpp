@@ -159,6 +159,9 @@ bool SelectState::OnLButtonDblClick(unsigned int x, unsigned int y, unsigned lon
         return false;
     }
     window->ZoomToBox(picked->GetBoundingBox());
+    // The release that follows belongs to the double click, not to a new pick: under the new
+    // zoom its pixel points elsewhere.
+    m_Active = false;
     return true;
 }
 
