@@ -136,6 +136,17 @@ tail -n +"$((start + 1))" "$work/out.txt" | grep -q '^status selected 2$' ||
     fail "the band from left to right did not select exactly the two enclosed entities"
 key Delete '^status deleted 2$'
 
+# A band dragged from right to left also takes what it only touches: this one cuts through the
+# first rectangle (x 20..50) and encloses nothing.
+read -r bx1 by1 <<<"$(to_pixel 55 50)"
+read -r bx2 by2 <<<"$(to_pixel 35 40)"
+start=$(mark)
+drag "$bx1" "$by1" "$bx2" "$by2"
+wait_after "$start" '^status selected'
+tail -n +"$((start + 1))" "$work/out.txt" | grep -q '^status selected 1$' ||
+    fail "the band from right to left did not select the rectangle it cuts"
+key Escape '^status selected 0$'
+
 # --- pan, then zoom out two wheel notches about the pointer -------------------------------
 key p '^state Pan'
 before_pan=$(camera)
