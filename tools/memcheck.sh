@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the tests without sanitizers (build/memcheck) and runs every test binary, and the
+# demo host when it is built, under valgrind memcheck: any error, or any definite, indirect
+# or possible leak, fails the run. Prints each binary's error and leak figures.
+# Usage: bash tools/memcheck.sh        (QRUTGEOM2D_RANDOM_STEPS defaults to 5000 here)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/memcheck
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs > 8)) && jobs=8
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRUTGEOM2D_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# The randomised model test runs a shorter sequence here: valgrind is some 30 times slower.
+export QRUTGEOM2D_RANDOM_STEPS=${QRUTGEOM2D_RANDOM_STEPS:-5000}
+
+programs=()
+for binary in "$build"/tests/qrutgeom2d_*_tests; do
+    [[ -x "$binary" ]] && programs+=("$binary")
+done
+demo=$(find "$build/examples" -maxdepth 2 -type f -name qrutgeom2d-demo -perm -u+x 2>/dev/null | head -1)
+((${#programs[@]})) || { echo "memcheck: no test binaries in $build/tests"; exit 1; }
+
+summary="$build/summary.txt"
+: >"$summary"
+status=0
+for program in "${programs[@]}" ${demo:+"$demo"}; do
+    name=$(basename "$program")
+    log="$build/$name.valgrind.log"
+    args=()
+    [[ "$name" == qrutgeom2d-demo ]] && args=(--out "$build/demo-output")
+    rc=0
+    valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
+        --show-leak-kinds=definite,indirect,possible \
+        --errors-for-leak-kinds=definite,indirect,possible \
+        --track-origins=yes --log-file="$log" "$program" "${args[@]}" >"$build/$name.out" 2>&1 || rc=$?
+    errors=$(sed -n 's/.*ERROR SUMMARY: \([0-9,]*\) errors.*/\1/p' "$log" | tail -1 | tr -d ,)
+    lost=$(awk '/definitely lost:|indirectly lost:|possibly lost:/ {gsub(",", "", $4); s += $4} END {print s + 0}' "$log")
+    tests=$(sed -n 's/.*\[==========\] \([0-9]*\) tests\{0,1\} from.*ran.*/\1/p' "$build/$name.out" | tail -1)
+    line="memcheck $name: ${tests:+$tests tests, }${errors:-?} errors, $lost bytes leaked (exit $rc)"
+    echo "$line" | tee -a "$summary"
+    if ((rc != 0)) || [[ "${errors:-1}" != 0 ]] || ((lost != 0)); then
+        echo "memcheck $name FAILED; see $log"
+        tail -40 "$log"
+        tail -20 "$build/$name.out"
+        status=1
+    fi
+done
+grep -h "model steps checked" "$build"/*.out 2>/dev/null | sed 's/^/memcheck: /' || true
+exit $status
