@@ -20,23 +20,23 @@ public:
     UtG2Camera2D(const UtG2Camera2D& other);
     /// Assigns the whole camera state through the base; returns this camera.
     UtG2Camera2D& operator=(const UtG2Camera2D& other);
-    virtual ~UtG2Camera2D();
+    ~UtG2Camera2D() override;
 
     /// nx = wcx + (px - vcx) / zoom, ny = (vtop - py) / zoom + wtop; always true.
-    virtual bool VCtoNC(const VrPoint2D<int>& vc, VrPoint2D<double>& nc) override;
+    bool VCtoNC(const VrPoint2D<int>& vc, VrPoint2D<double>& nc) override;
     /// Pixel (px, py) to normalised (nx, ny), as the point form; always true.
-    virtual bool VCtoNC(int px, int py, double& nx, double& ny) override;
+    bool VCtoNC(int px, int py, double& nx, double& ny) override;
     /// px = trunc((nx - wcx) * zoom) + vcx, py = trunc((wtop - ny) * zoom) + vtop, clamped to
     /// the int range; a NaN coordinate lands on the centre column or the top row. Always true.
-    virtual bool NCtoVC(const VrPoint2D<double>& nc, VrPoint2D<int>& vc) override;
+    bool NCtoVC(const VrPoint2D<double>& nc, VrPoint2D<int>& vc) override;
     /// Normalised (nx, ny) to pixel (px, py), as the point form; always true.
-    virtual bool NCtoVC(double nx, double ny, int& px, int& py) override;
+    bool NCtoVC(double nx, double ny, int& px, int& py) override;
 
 protected:
     /// False, nothing changed, for an invalid viewport (tested first) or view region;
     /// otherwise r = (Wv / Hv) / (Wr / Hr) limited, zoom = r > 1 ? Wv / (Wr * r) : (Hv * r) / Hr,
     /// limited, and true.
-    virtual bool UpdateZoomFactor() override;
+    bool UpdateZoomFactor() override;
 };
 
 #endif

@@ -109,6 +109,7 @@ void UtG2AbstractModel::NotityAll(const std::string& message)
 {
     // The end is tested afresh at every step: observers registered during the pass are
     // reached in it. List iterators stay valid across insertions and other erasures.
+    // NOLINTNEXTLINE(modernize-loop-convert): the explicit loop shows the end is re-read.
     for (auto it = m_Listeners.begin(); it != m_Listeners.end(); ++it) {
         (*it)->Update(message);
     }

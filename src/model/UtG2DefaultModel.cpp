@@ -50,7 +50,7 @@ UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other) : UtG2Abstract
                 Append(copy.get());
             }
             // Held now, or held already (a Clone that repeats a pointer): never delete it.
-            copy.release();
+            copy.release();  // NOLINT(bugprone-unused-return-value): the model has it
         }
     } catch (...) {
         DeleteAll();
@@ -80,7 +80,7 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
             Append(copy.get());
         }
         // Held now, or held already (a Clone that repeats a pointer): never delete it.
-        copy.release();
+        copy.release();  // NOLINT(bugprone-unused-return-value): the model has it
     }
     return *this;
 }

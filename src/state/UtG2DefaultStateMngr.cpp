@@ -67,7 +67,7 @@ bool UtG2DefaultStateMngr::RegisitState(const std::string& name, UtG2AbstractSta
     if (state == nullptr) {
         return false;
     }
-    for (UtG2AbstractState* held : m_States) {
+    for (const UtG2AbstractState* held : m_States) {
         if (held == state) {
             return false;
         }

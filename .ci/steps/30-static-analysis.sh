@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# clang-tidy and cppcheck on the library and the sibling layers; any finding fails the step.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash tools/static-analysis.sh
