@@ -49,7 +49,10 @@ struct SameEntity
     bool operator()(const Entry& a, const Entry& b) const { return a.entity == b.entity; }
 };
 
-using Tree = bgi::rtree<Entry, bgi::rstar<16>, EntryBox, SameEntity>;
+#ifndef QRUTGEOM2D_INDEX_PARAMS
+#define QRUTGEOM2D_INDEX_PARAMS bgi::rstar<16>
+#endif
+using Tree = bgi::rtree<Entry, QRUTGEOM2D_INDEX_PARAMS, EntryBox, SameEntity>;
 
 struct Hit
 {
@@ -134,8 +137,9 @@ std::size_t HashPointer(const G2BsEntity* entity)
 
 // Open-addressing table from each indexed entity to one point of the box it was indexed
 // under (its lower corner): enough to steer the tree's removal to the entry, in 16 bytes.
-// A NaN point marks an entity kept outside the tree. Linear probing, at most half full,
-// backward-shift deletion.
+// A NaN point marks an entity kept outside the tree. Linear probing with backward-shift
+// deletion; the capacity grows by half and the table is kept at most 4/5 full, which holds
+// memory near 20-30 bytes per entity at any size while probe runs stay short.
 class KeyTable
 {
 public:
@@ -148,10 +152,10 @@ public:
 
     Slot* Find(const G2BsEntity* entity) const
     {
-        if (entity == nullptr || m_Count == 0) {
+        if (entity == nullptr || m_Capacity == 0) {
             return nullptr;
         }
-        for (std::size_t i = HashPointer(entity) & m_Mask;; i = (i + 1) & m_Mask) {
+        for (std::size_t i = Home(entity);; i = Next(i)) {
             Slot& slot = m_Slots[i];
             if (slot.key == entity) {
                 return &slot;
@@ -164,18 +168,17 @@ public:
 
     void Reserve(std::size_t count)
     {
-        if (count <= m_Count / 2) {
+        if (count <= MaxSize(m_Capacity)) {
             return;
         }
-        std::size_t capacity = m_Count == 0 ? kMinSlots : m_Count;
-        while (count > capacity / 2) {
-            capacity *= 2;
+        std::size_t capacity = std::max(m_Capacity, kMinSlots);
+        while (count > MaxSize(capacity)) {
+            capacity += capacity / 2;
         }
         auto slots = std::make_unique<Slot[]>(capacity);
         std::unique_ptr<Slot[]> old = std::exchange(m_Slots, std::move(slots));
-        const std::size_t oldCount = std::exchange(m_Count, capacity);
-        m_Mask = capacity - 1;
-        for (std::size_t i = 0; i < oldCount; ++i) {
+        const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
+        for (std::size_t i = 0; i < oldCapacity; ++i) {
             if (old[i].key != nullptr) {
                 Place(old[i]);
             }
@@ -193,8 +196,9 @@ public:
     void Erase(Slot* slot)
     {
         std::size_t hole = static_cast<std::size_t>(slot - m_Slots.get());
-        for (std::size_t j = (hole + 1) & m_Mask; m_Slots[j].key != nullptr; j = (j + 1) & m_Mask) {
-            const std::size_t home = HashPointer(m_Slots[j].key) & m_Mask;
+        for (std::size_t j = Next(hole); m_Slots[j].key != nullptr; j = Next(j)) {
+            const std::size_t home = Home(m_Slots[j].key);
+            // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
             const bool homeBetween =
                 hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
             if (!homeBetween) {
@@ -209,25 +213,27 @@ public:
     void Clear()
     {
         m_Slots.reset();
-        m_Mask = 0;
-        m_Count = 0;
+        m_Capacity = 0;
         m_Size = 0;
     }
 
 private:
+    static std::size_t MaxSize(std::size_t capacity) { return capacity - capacity / 5; }
+    std::size_t Home(const G2BsEntity* entity) const { return HashPointer(entity) % m_Capacity; }
+    std::size_t Next(std::size_t i) const { return i + 1 == m_Capacity ? 0 : i + 1; }
+
     void Place(const Slot& slot)
     {
-        std::size_t i = HashPointer(slot.key) & m_Mask;
+        std::size_t i = Home(slot.key);
         while (m_Slots[i].key != nullptr) {
-            i = (i + 1) & m_Mask;
+            i = Next(i);
         }
         m_Slots[i] = slot;
     }
 
     std::unique_ptr<Slot[]> m_Slots;
-    std::size_t m_Mask = 0;   ///< capacity - 1
-    std::size_t m_Count = 0;  ///< capacity, a power of two or 0
-    std::size_t m_Size = 0;   ///< entities in the table
+    std::size_t m_Capacity = 0;  ///< slots in m_Slots
+    std::size_t m_Size = 0;      ///< entities in the table
 };
 
 }  // namespace
@@ -314,15 +320,19 @@ struct UtG2IndexedModel::Impl
     {
         std::vector<Hit> hits = std::move(scratch);
         hits.clear();
-        auto keep = [&hits, &test](const Entry& e) {
-            if (test(e.entity->GetBoundingBox())) {
-                hits.push_back(Hit{e.stamp, e.entity});
-            }
-        };
-        tree.query(predicate, boost::make_function_output_iterator(keep));
+        tree.query(predicate, boost::make_function_output_iterator([&hits](const Entry& e) {
+                       hits.push_back(Hit{e.stamp, e.entity});
+                   }));
         for (const Entry& e : outliers) {
-            keep(e);
+            hits.push_back(Hit{e.stamp, e.entity});
         }
+        // The current boxes are read in a loop of their own, after the tree walk, so that the
+        // processor can fetch several entities at once.
+        hits.erase(std::remove_if(hits.begin(), hits.end(),
+                                  [&test](const Hit& hit) {
+                                      return !test(hit.entity->GetBoundingBox());
+                                  }),
+                   hits.end());
         std::sort(hits.begin(), hits.end(),
                   [](const Hit& a, const Hit& b) { return a.stamp < b.stamp; });
         return hits;
