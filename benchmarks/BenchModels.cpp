@@ -1,5 +1,5 @@
 // The library's models and the plain baselines: the default model, the indexed model (when
-// built), a raw std::list walk over the same entities, a flat vector of boxes, the "edited"
+// built), a raw std::list walk over copies of the same entities, a flat vector of boxes, the "edited"
 // variants whose entities lie in random heap order, and the mutation and text benchmarks.
 #include <benchmark/benchmark.h>
 
@@ -29,10 +29,21 @@ double Seconds(Clock::time_point t0, Clock::time_point t1)
 
 struct ModelFixture
 {
-    std::unique_ptr<UtG2DefaultModel> model;  ///< owns the entities
-    std::list<G2BsEntity*> raw;               ///< same entities, same order; not owned
-    std::vector<G2BsEntity*> byId;            ///< entity of each id
-    std::unordered_map<const G2BsEntity*, std::uint32_t> ids;
+    std::unique_ptr<UtG2DefaultModel> model;  ///< owns the entities of byId
+    std::list<G2BsEntity*> raw;               ///< copies of the same entities, same order
+    std::vector<G2BsEntity*> byId;            ///< the model's entity of each id
+    std::vector<G2BsEntity*> rawById;         ///< the raw list's entity of each id; owned here
+    std::unordered_map<const G2BsEntity*, std::uint32_t> ids;  ///< both kinds of entity
+
+    ModelFixture() = default;
+    ModelFixture(const ModelFixture&) = delete;
+    ModelFixture& operator=(const ModelFixture&) = delete;
+    ~ModelFixture()
+    {
+        for (G2BsEntity* e : rawById) {
+            delete e;
+        }
+    }
 
     void ToIds(const std::list<G2BsEntity*>& list, Ids& out) const
     {
@@ -72,18 +83,16 @@ std::unique_ptr<UtG2DefaultModel> NewModel(ModelType type)
     return std::make_unique<UtG2DefaultModel>();
 }
 
-// Builds a model of the data in id order. With `withRaw` the raw list is built in the same
-// loop, so that its nodes interleave with the model's exactly as the model's own do.
-// With `edited`, the entities are first allocated in a random order, and after the build
-// n random entities are moved to the end (Remove, then Add), as a long editing session does:
+// Creates the entities of `data` and stores each through `store(id, entity)` in id order,
+// allocating each entity just before it is stored, as a host reading or drawing does. With
+// `edited`, the entities are first allocated in a random order, and after the build n random
+// entities are moved to the end through `move(id, entity)`, as a long editing session does:
 // neither the entities nor the list nodes then follow model order in memory.
-std::shared_ptr<ModelFixture> BuildFixture(const DataSet& data, ModelType type, bool withRaw,
-                                           bool edited)
+template <typename Store, typename Move>
+std::vector<G2BsEntity*> Populate(const DataSet& data, bool edited, Store store, Move move)
 {
-    auto f = std::make_shared<ModelFixture>();
-    f->model = NewModel(type);
     const std::size_t n = data.n;
-    f->byId.assign(n, nullptr);
+    std::vector<G2BsEntity*> byId(n, nullptr);
     if (edited) {
         std::vector<std::uint32_t> order(n);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -94,38 +103,54 @@ std::shared_ptr<ModelFixture> BuildFixture(const DataSet& data, ModelType type, 
             std::swap(order[i - 1], order[rng.Below(i)]);
         }
         for (std::uint32_t id : order) {
-            f->byId[id] = MakeEntity(data.records[id]);
+            byId[id] = MakeEntity(data.records[id]);
         }
-    }
-    std::vector<std::list<G2BsEntity*>::iterator> rawPos;
-    if (withRaw) {
-        rawPos.reserve(n);
     }
     for (std::size_t id = 0; id < n; ++id) {
         if (!edited) {
-            f->byId[id] = MakeEntity(data.records[id]);
+            byId[id] = MakeEntity(data.records[id]);
         }
-        f->model->Add(f->byId[id]);
-        if (withRaw) {
-            rawPos.push_back(f->raw.insert(f->raw.end(), f->byId[id]));
-        }
+        store(id, byId[id]);
     }
     if (edited) {
         Rng rng(0xED17ED17ULL + n);
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t id = rng.Below(n);
-            G2BsEntity* e = f->byId[id];
-            f->model->Remove(e);
-            f->model->Add(e);
-            if (withRaw) {
-                f->raw.erase(rawPos[id]);
-                rawPos[id] = f->raw.insert(f->raw.end(), e);
-            }
+            move(id, byId[id]);
         }
     }
-    f->ids.reserve(n);
-    for (std::uint32_t id = 0; id < n; ++id) {
+    return byId;
+}
+
+// A model of the data and, with `withRaw`, a raw list of its own copies of the entities,
+// built and edited the same way, so that both have the same memory layout.
+std::shared_ptr<ModelFixture> BuildFixture(const DataSet& data, ModelType type, bool withRaw,
+                                           bool edited)
+{
+    auto f = std::make_shared<ModelFixture>();
+    f->model = NewModel(type);
+    UtG2DefaultModel& model = *f->model;
+    f->byId = Populate(
+        data, edited, [&](std::size_t, G2BsEntity* e) { model.Add(e); },
+        [&](std::size_t, G2BsEntity* e) {
+            model.Remove(e);
+            model.Add(e);
+        });
+    if (withRaw) {
+        std::vector<std::list<G2BsEntity*>::iterator> pos(data.n);
+        f->rawById = Populate(
+            data, edited, [&](std::size_t id, G2BsEntity* e) { pos[id] = f->raw.insert(f->raw.end(), e); },
+            [&](std::size_t id, G2BsEntity* e) {
+                f->raw.erase(pos[id]);
+                pos[id] = f->raw.insert(f->raw.end(), e);
+            });
+    }
+    f->ids.reserve(f->byId.size() + f->rawById.size());
+    for (std::uint32_t id = 0; id < f->byId.size(); ++id) {
         f->ids.emplace(f->byId[id], id);
+    }
+    for (std::uint32_t id = 0; id < f->rawById.size(); ++id) {
+        f->ids.emplace(f->rawById[id], id);
     }
     return f;
 }
@@ -555,10 +580,9 @@ void RemovePtrRawList(benchmark::State& state, Shape shape, std::size_t n)
     const DataSet& data = GetData(shape, n);
     auto f = Cached<ModelFixture>(Group(shape, n), "private:RemovePtr:RawList",
                                   [&] { return BuildFixture(data, ModelType::Default, true, false); });
-    std::vector<std::list<G2BsEntity*>::iterator> pos;
-    pos.reserve(n);
+    std::vector<std::list<G2BsEntity*>::iterator> pos(n);
     for (auto it = f->raw.begin(); it != f->raw.end(); ++it) {
-        pos.push_back(it);
+        pos[f->ids.at(*it)] = it;
     }
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -568,7 +592,7 @@ void RemovePtrRawList(benchmark::State& state, Shape shape, std::size_t n)
         const auto t1 = Clock::now();
         state.SetIterationTime(Seconds(t0, t1));
         for (std::uint32_t id : data.removeIds) {
-            pos[id] = f->raw.insert(f->raw.end(), f->byId[id]);
+            pos[id] = f->raw.insert(f->raw.end(), f->rawById[id]);
         }
     }
     state.counters["calls"] = static_cast<double>(data.removeIds.size());

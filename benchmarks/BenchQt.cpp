@@ -50,16 +50,28 @@ QRectF ToQt(const Box& b)
     return QRectF(b.min.x, b.min.y, b.max.x - b.min.x, b.max.y - b.min.y);
 }
 
-std::unique_ptr<QGraphicsScene> NewScene(bool bsp)
+// Deleting a scene removes its items one by one from the index; from a BSP tree holding 10^6
+// items that takes seconds. Dropping to NoIndex first makes teardown linear.
+struct SceneDeleter
 {
-    auto scene = std::make_unique<QGraphicsScene>(0.0, 0.0, kExtent, kExtent);
+    void operator()(QGraphicsScene* scene) const
+    {
+        scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+        delete scene;
+    }
+};
+using ScenePtr = std::unique_ptr<QGraphicsScene, SceneDeleter>;
+
+ScenePtr NewScene(bool bsp)
+{
+    ScenePtr scene(new QGraphicsScene(0.0, 0.0, kExtent, kExtent));
     scene->setItemIndexMethod(bsp ? QGraphicsScene::BspTreeIndex : QGraphicsScene::NoIndex);
     return scene;
 }
 
-std::unique_ptr<QGraphicsScene> BuildScene(const DataSet& data, bool bsp)
+ScenePtr BuildScene(const DataSet& data, bool bsp)
 {
-    std::unique_ptr<QGraphicsScene> scene = NewScene(bsp);
+    ScenePtr scene = NewScene(bsp);
     for (std::uint32_t i = 0; i < data.n; ++i) {
         scene->addItem(new BoxItem(data.boxes[i], i));
     }
@@ -103,7 +115,7 @@ public:
 
 private:
     const DataSet& m_Data;
-    std::unique_ptr<QGraphicsScene> m_Scene;
+    ScenePtr m_Scene;
 };
 
 void AddScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
@@ -117,7 +129,7 @@ void AddScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
         for (std::uint32_t i = 0; i < n; ++i) {
             items.push_back(new BoxItem(data.boxes[i], i));
         }
-        std::unique_ptr<QGraphicsScene> scene = NewScene(bsp);
+        ScenePtr scene = NewScene(bsp);
         const auto t0 = Clock::now();
         for (BoxItem* item : items) {
             scene->addItem(item);
@@ -126,8 +138,8 @@ void AddScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
         QCoreApplication::processEvents();
         const auto t1 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        // Items, scene and index (the BSP tree is built by the first query, untimed here).
-        scene->items(QRectF(0, 0, 1, 1), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+        // Items and scene. The BSP tree, built by the first query, is not counted: tearing a
+        // scene down after it was built takes many seconds at 10^6 items.
         perEntity = static_cast<double>(HeapInUse() - heap0 - items.capacity() * sizeof(void*)) /
                     static_cast<double>(n);
     }

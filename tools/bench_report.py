@@ -17,7 +17,13 @@ QUERY_OPS = ["OverlapSmall", "OverlapLarge", "IncludedIn", "PickedBy"]
 BIG = 1000000
 SMALL = 1000
 
-# Plot colours and the order implementations are listed in.
+# The order implementations are listed in, and their plot colours.
+COLOURS = {
+    "DefaultModel": "#1f77b4", "IndexedModel": "#d62728", "RawList": "#2ca02c", "FlatVector": "#17becf",
+    "BoostPacked": "#ff7f0e", "BoostInserted": "#bcbd22", "BoostModelOrder": "#8c564b", "QtNoIndex": "#7f7f7f",
+    "QtBspTree": "#000000", "DefaultModelEdited": "#1f77b4", "IndexedModelEdited": "#d62728",
+    "RawListEdited": "#2ca02c", "RawTokens": "#9467bd",
+}
 IMPLS = [
     "DefaultModel", "IndexedModel", "RawList", "FlatVector", "BoostPacked", "BoostInserted",
     "BoostModelOrder", "QtNoIndex", "QtBspTree", "DefaultModelEdited", "IndexedModelEdited",
@@ -130,6 +136,12 @@ def goal_rows(rep):
                                       rep.per_item_ns("RemovePtr", s, "DefaultModel", SMALL))),
         lambda v: v <= 2.0, True))
     goals.append((
+        "(context) a std::list erase through a stored iterator",
+        "RawList per-call cost at 10^6 / at 10^3",
+        per_shape(lambda s: rep.ratio(rep.per_item_ns("RemovePtr", s, "RawList", BIG),
+                                      rep.per_item_ns("RemovePtr", s, "RawList", SMALL))),
+        lambda v: True, True))
+    goals.append((
         "Indexed model small window within 3x of a raw rtree in model order",
         "IndexedModel / BoostModelOrder, OverlapSmall at 10^6",
         per_shape(lambda s: rep.ratio(rep.t("OverlapSmall", s, "IndexedModel", BIG),
@@ -203,6 +215,8 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
             verdict = "not measured"
         else:
             verdict = "met" if all(ok(v) for v in present) else "not met"
+            if text.startswith("(context)"):
+                verdict = "no goal"
         cells = []
         for s in SHAPES:
             v = values.get(s)
@@ -267,8 +281,11 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
     for op, per in [("Add", True), ("RemoveBox", False), ("RemovePtr", True), ("Write", False), ("Read", False),
                     ("Memory", False)]:
         for shape in SHAPES:
-            src = "Add" if op == "Memory" else op
-            impls = [i for i in IMPLS if any((src, shape, i, n) in rep.rows for n in sizes)]
+            if op == "Memory":
+                impls = [i for i in IMPLS if any(rep.counter("Add", shape, i, n, "bytes_per_entity") is not None
+                                                 for n in sizes)]
+            else:
+                impls = [i for i in IMPLS if any((op, shape, i, n) in rep.rows for n in sizes)]
             if not impls:
                 continue
             add("### %s, %s" % (op, shape))
@@ -320,7 +337,10 @@ def plot(rep, out_png):
                     with open(path, "w") as f:
                         for n, us in pts:
                             f.write("%d %g\n" % (n, us))
-                    plots.append("'%s' using 1:2 with linespoints title '%s'" % (path, impl))
+                    style = "lc rgb '%s' lw 2" % COLOURS.get(impl, "#000000")
+                    if impl.endswith("Edited"):
+                        style += " dt 2"
+                    plots.append("'%s' using 1:2 with linespoints %s title '%s'" % (path, style, impl))
                 script.append("set title '%s, %s'" % (op, shape))
                 if plots:
                     script.append("plot " + ", ".join(plots))
