@@ -16,6 +16,15 @@ cmake -S tests/consumer -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$work/
 cmake --build "$work/consumer" >/dev/null
 LD_LIBRARY_PATH="$work/prefix/lib:$work/prefix/lib64:${LD_LIBRARY_PATH:-}" "$work/consumer/consumer"
 
+# The indexed model, when it was built (Boost's headers found): its own export set.
+if [ -n "$(find "$work/prefix" -name QrUtGeom2DIndexTargets.cmake)" ]; then
+    cmake -S tests/consumer-index -B "$work/consumer-index" -G Ninja \
+        -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+    cmake --build "$work/consumer-index" >/dev/null
+    LD_LIBRARY_PATH="$work/prefix/lib:$work/prefix/lib64:${LD_LIBRARY_PATH:-}" \
+        "$work/consumer-index/consumer-index"
+fi
+
 pcdir=$(dirname "$(find "$work/prefix" -name QrUtGeom2D.pc | head -n 1)")
 flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs QrUtGeom2D)
 g++ -std=c++17 tests/consumer/main.cpp $flags -o "$work/consumer-pc"

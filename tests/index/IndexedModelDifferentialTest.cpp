@@ -414,4 +414,66 @@ TEST(IndexedModelDifferential, ObserversThatQueryAndEditDuringAnnouncements)
     EXPECT_EQ(TestBox::LiveCount(), live + 2 * static_cast<int>(ref.GetAllElements().size()));
 }
 
+// A derived model's Add decides every insertion, Read's and Add(const&)'s included: models
+// that refuse odd ids answer alike whether they derive from the default or the indexed one.
+TEST(IndexedModelDifferential, DerivedAddControlsEveryInsertion)
+{
+    ASSERT_TRUE(indextest::RegisterTestBox());
+    const int live = TestBox::LiveCount();
+    auto evenOnly = [](G2BsEntity* entity) { return entity != nullptr && IdOf(entity) % 2 == 0; };
+    struct RefusingDefault : UtG2DefaultModel {
+        using UtG2DefaultModel::Add;
+        bool (*accept)(G2BsEntity*) = nullptr;
+        bool Add(G2BsEntity* entity) override
+        {
+            return accept(entity) && UtG2DefaultModel::Add(entity);
+        }
+    };
+    struct RefusingIndexed : UtG2IndexedModel {
+        using UtG2IndexedModel::Add;
+        bool (*accept)(G2BsEntity*) = nullptr;
+        bool Add(G2BsEntity* entity) override
+        {
+            return accept(entity) && UtG2IndexedModel::Add(entity);
+        }
+    };
+    RefusingDefault ref;
+    RefusingIndexed idx;
+    ref.accept = evenOnly;
+    idx.accept = evenOnly;
+    Recorder refLog(&ref);
+    Recorder idxLog(&idx);
+    ref.AddListener(&refLog);
+    idx.AddListener(&idxLog);
+
+    std::ostringstream text;
+    {
+        UtG2DefaultModel source;
+        for (int i = 0; i < 40; ++i) {
+            source.Add(new TestBox(i, 10.0F * float(i), 300, 10.0F * float(i) + 15, 320));
+        }
+        source.Write(text);
+    }
+    std::istringstream a(text.str());
+    std::istringstream b(text.str());
+    ref.Read(a);
+    idx.Read(b);
+    for (int i = 40; i < 46; ++i) {
+        const TestBox box(i, 250, 250, 260, 260);
+        EXPECT_EQ(ref.Add(box), idx.Add(box));
+        for (UtG2DefaultModel* model : {static_cast<UtG2DefaultModel*>(&ref),
+                                        static_cast<UtG2DefaultModel*>(&idx)}) {
+            auto* owned = new TestBox(i + 100, 240, 240, 250, 250);
+            const bool stored = model->Add(owned);
+            EXPECT_EQ(stored, i % 2 == 0);
+            delete (stored ? model->Remove(owned) : owned);  // a refused entity stays ours
+        }
+    }
+    EXPECT_EQ(refLog.log, idxLog.log);
+    EXPECT_EQ(Ids(ref.GetAllElements()), Ids(idx.GetAllElements()));
+    EXPECT_EQ(Ids(ref.GetElementsOverlapedOn(0, 0, 1000, 1000)),
+              Ids(idx.GetElementsOverlapedOn(0, 0, 1000, 1000)));
+    EXPECT_EQ(TestBox::LiveCount(), live + 2 * static_cast<int>(ref.GetAllElements().size()));
+}
+
 }  // namespace
