@@ -1,9 +1,7 @@
-// A default model with a spatial index: the same contents, ownership, announcements and text
-// form as UtG2DefaultModel, and the same answers in the same model order, but the queries
-// visit only the entities whose indexed box can match and re-test each against its current
-// box. Invariant: the index holds exactly the held entities, each under the box it had when it
-// was last indexed (on Add, Refresh, Read, copy and assignment); entities that change their
-// geometry must be passed to Refresh, or queries may miss them (never answer them wrongly).
+// A default model with a spatial index: same contents, ownership, announcements, text form and
+// answers in model order as UtG2DefaultModel, but queries visit only entities whose indexed box
+// can match and re-test each against its current box. Invariant: the index holds exactly the
+// held entities, each under its box when last indexed (Add, Refresh, Read, copy, assignment).
 #ifndef QRUTGEOM2D_UTG2INDEXEDMODEL_H
 #define QRUTGEOM2D_UTG2INDEXEDMODEL_H
 
@@ -26,9 +24,12 @@
 // Ownership is that of UtG2DefaultModel: the model owns what it holds, Add(G2BsEntity*) takes
 // the entity, Add(const G2BsEntity&) stores a clone, removal hands entities back.
 //
-// A derived model that overrides Add(G2BsEntity*) must store through UtG2IndexedModel::Add:
-// an entity stored by calling UtG2DefaultModel's members by qualified name, or a model
-// assigned through a UtG2DefaultModel reference, bypasses the index and is not supported.
+// The host passes every entity whose geometry it changed to Refresh; until then queries may
+// miss that entity (never answer it wrongly). A derived model that overrides Add(G2BsEntity*)
+// stores through UtG2IndexedModel::Add, and Read and Add(const G2BsEntity&) go through that
+// override. Calling UtG2DefaultModel's members by qualified name, or assigning through a
+// UtG2DefaultModel reference, bypasses the index and leaves it holding entities the model may
+// have deleted: not supported (UtG2DefaultModel's assignment is not virtual).
 class QRUTGEOM2DINDEX_API UtG2IndexedModel : public UtG2DefaultModel
 {
 public:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <utility>
@@ -27,13 +28,29 @@ namespace bgi = boost::geometry::index;
 using Point = bg::model::point<float, 2, bg::cs::cartesian>;
 using Box = bg::model::box<Point>;
 
-// One indexed entity: the box it was indexed under (corners in order), and its order stamp.
-// Stamps grow with every insertion, so sorting by stamp gives model order.
+// One indexed entity: the box it was indexed under (corners in order), its order stamp and
+// the entity. Stamps grow with every insertion, so sorting by stamp gives model order. The
+// pointer is kept as bytes so that an entry takes 28 bytes instead of 32 (the tree's nodes
+// are the larger part of the index's memory).
+using Stamp = std::uint32_t;
+constexpr Stamp kLastStamp = std::numeric_limits<Stamp>::max();
+
 struct Entry
 {
     Box box;
-    G2BsEntity* entity;
-    std::uint64_t stamp;
+    Stamp stamp;
+    unsigned char pointer[sizeof(G2BsEntity*)];
+
+    Entry(const Box& box_, G2BsEntity* entity, Stamp stamp_) : box(box_), stamp(stamp_)
+    {
+        std::memcpy(pointer, &entity, sizeof entity);
+    }
+    G2BsEntity* Entity() const
+    {
+        G2BsEntity* entity = nullptr;
+        std::memcpy(&entity, pointer, sizeof entity);
+        return entity;
+    }
 };
 
 struct EntryBox
@@ -46,7 +63,7 @@ struct EntryBox
 // indexed box to steer the search (see KeyTable).
 struct SameEntity
 {
-    bool operator()(const Entry& a, const Entry& b) const { return a.entity == b.entity; }
+    bool operator()(const Entry& a, const Entry& b) const { return a.Entity() == b.Entity(); }
 };
 
 // R* with 16 entries a node: among the trees tried (quadratic, linear and R* splits, 8 to 32
@@ -56,7 +73,7 @@ using Tree = bgi::rtree<Entry, bgi::rstar<16>, EntryBox, SameEntity>;
 
 struct Hit
 {
-    std::uint64_t stamp;
+    Stamp stamp;
     G2BsEntity* entity;
 };
 
@@ -248,7 +265,7 @@ struct UtG2IndexedModel::Impl
     KeyTable keys;
     std::vector<Entry> outliers;
     std::vector<Hit> scratch;
-    std::uint64_t nextStamp = 0;
+    Stamp nextStamp = 0;  ///< renumbered from 0 by a rebuild before it runs out
     bool deferred = false;
 
     void Clear()
@@ -262,7 +279,7 @@ struct UtG2IndexedModel::Impl
 
     /// Indexes `entity` under its current box; with `bulk`, its tree entry goes there for
     /// a packing pass instead of into the tree.
-    void Insert(G2BsEntity* entity, std::uint64_t stamp, std::vector<Entry>* bulk = nullptr)
+    void Insert(G2BsEntity* entity, Stamp stamp, std::vector<Entry>* bulk = nullptr)
     {
         const ZnMB2DT<float>& box = entity->GetBoundingBox();
         const Entry entry{IndexBox(box), entity, stamp};
@@ -281,7 +298,7 @@ struct UtG2IndexedModel::Impl
     }
 
     /// Takes `entity` out of the index; its stamp goes to `stamp`. False when not indexed.
-    bool Erase(G2BsEntity* entity, std::uint64_t* stamp = nullptr)
+    bool Erase(G2BsEntity* entity, Stamp* stamp = nullptr)
     {
         KeyTable::Slot* slot = keys.Find(entity);
         if (slot == nullptr) {
@@ -289,7 +306,7 @@ struct UtG2IndexedModel::Impl
         }
         if (std::isnan(slot->x)) {
             auto it = std::find_if(outliers.begin(), outliers.end(),
-                                   [entity](const Entry& e) { return e.entity == entity; });
+                                   [entity](const Entry& e) { return e.Entity() == entity; });
             if (it != outliers.end()) {
                 if (stamp != nullptr) {
                     *stamp = it->stamp;
@@ -302,7 +319,7 @@ struct UtG2IndexedModel::Impl
             const Entry key{Box(corner, corner), entity, 0};
             if (stamp != nullptr) {
                 tree.query(bgi::intersects(key.box) &&
-                               bgi::satisfies([entity](const Entry& e) { return e.entity == entity; }),
+                               bgi::satisfies([entity](const Entry& e) { return e.Entity() == entity; }),
                            boost::make_function_output_iterator(
                                [stamp](const Entry& e) { *stamp = e.stamp; }));
             }
@@ -321,10 +338,10 @@ struct UtG2IndexedModel::Impl
         std::vector<Hit> hits = std::move(scratch);
         hits.clear();
         tree.query(predicate, boost::make_function_output_iterator([&hits](const Entry& e) {
-                       hits.push_back(Hit{e.stamp, e.entity});
+                       hits.push_back(Hit{e.stamp, e.Entity()});
                    }));
         for (const Entry& e : outliers) {
-            hits.push_back(Hit{e.stamp, e.entity});
+            hits.push_back(Hit{e.stamp, e.Entity()});
         }
         // The current boxes are read in a loop of their own, after the tree walk, so that the
         // processor can fetch several entities at once.
@@ -428,6 +445,9 @@ bool UtG2IndexedModel::Add(G2BsEntity* entity)
     if (m_Impl->deferred) {
         return UtG2DefaultModel::Add(entity);
     }
+    if (m_Impl->nextStamp == kLastStamp) {
+        RebuildIndex();  // stamps from 0 again, in model order
+    }
     // Indexed first, so that observers told by the default model's Add find it.
     m_Impl->Insert(entity, m_Impl->nextStamp++);
     bool stored = false;
@@ -484,9 +504,12 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
     if (m_Impl->deferred) {
         return true;  // indexed when the pending rebuild runs
     }
-    std::uint64_t stamp = m_Impl->nextStamp++;
-    m_Impl->Erase(entity, &stamp);
-    m_Impl->Insert(entity, stamp);
+    Stamp stamp = 0;
+    if (!m_Impl->Erase(entity, &stamp)) {
+        RebuildIndex();  // held but not indexed: only a bypass of the index leads here
+        return true;
+    }
+    m_Impl->Insert(entity, stamp);  // the same stamp keeps its place in model order
     return true;
 }
 
