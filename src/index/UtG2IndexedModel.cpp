@@ -1,6 +1,7 @@
 #include "UtG2IndexedModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -39,16 +40,16 @@ struct Entry
 {
     Box box;
     Stamp stamp;
-    unsigned char pointer[sizeof(G2BsEntity*)];
+    std::array<unsigned char, sizeof(void*)> pointer{};
 
     Entry(const Box& box_, G2BsEntity* entity, Stamp stamp_) : box(box_), stamp(stamp_)
     {
-        std::memcpy(pointer, &entity, sizeof entity);
+        std::memcpy(pointer.data(), &entity, pointer.size());
     }
     G2BsEntity* Entity() const
     {
         G2BsEntity* entity = nullptr;
-        std::memcpy(&entity, pointer, sizeof entity);
+        std::memcpy(&entity, pointer.data(), pointer.size());
         return entity;
     }
 };
