@@ -11,6 +11,7 @@
 #define QRUTGEOM2D_UTG2DEFAULTMODEL_H
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <list>
 #include <memory>
@@ -93,6 +94,10 @@ protected:
     /// Unlinks `entity` without announcing and hands it back (the caller owns it); null when
     /// the model does not hold it. For derived models that remove in bulk. Expected O(1).
     G2BsEntity* Detach(G2BsEntity* entity);
+    /// Changes with every change of the held entities (each add, each removal, emptying),
+    /// whichever member made it, so that a derived model can tell that what it derived from
+    /// the entities is out of date.
+    std::uint64_t Revision() const { return m_Revision; }
 
 private:
     // m_Elements is private, not protected: it must stay in step with the pointer table.
@@ -104,6 +109,7 @@ private:
     std::unique_ptr<Slot[]> m_Slots;
     std::size_t m_SlotMask = 0;   ///< capacity - 1 (capacity is a power of two), 0 when none
     std::size_t m_SlotCount = 0;  ///< capacity of m_Slots
+    std::uint64_t m_Revision = 0; ///< bumped by every change of m_Elements
 
     Slot* FindSlot(const G2BsEntity* entity) const;
     void ReserveSlots(std::size_t count);

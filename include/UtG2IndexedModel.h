@@ -27,9 +27,10 @@
 // The host passes every entity whose geometry it changed to Refresh; until then queries may
 // miss that entity (never answer it wrongly). A derived model that overrides Add(G2BsEntity*)
 // stores through UtG2IndexedModel::Add, and Read and Add(const G2BsEntity&) go through that
-// override. Calling UtG2DefaultModel's members by qualified name, or assigning through a
-// UtG2DefaultModel reference, bypasses the index and leaves it holding entities the model may
-// have deleted: not supported (UtG2DefaultModel's assignment is not virtual).
+// override. A change made past this class (UtG2DefaultModel's members called by qualified
+// name, or an assignment through a UtG2DefaultModel reference) is noticed at the next call of
+// this class, which then builds the index anew: the index never hands out an entity the model
+// no longer holds.
 class QRUTGEOM2DINDEX_API UtG2IndexedModel : public UtG2DefaultModel
 {
 public:
@@ -97,7 +98,11 @@ private:
     std::unique_ptr<Impl> m_Impl;  ///< the index; must hold exactly the held entities
     float m_PickReach;             ///< pick reach around each entity's box, >= 0
 
+    class ChangeScope;
+
     void RebuildIndex();
+    /// Builds the index anew when the entities changed past this class.
+    void SyncIndex();
 };
 
 #endif

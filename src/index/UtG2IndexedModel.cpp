@@ -268,6 +268,8 @@ struct UtG2IndexedModel::Impl
     std::vector<Hit> scratch;
     Stamp nextStamp = 0;  ///< renumbered from 0 by a rebuild before it runs out
     bool deferred = false;
+    std::uint64_t revision = 0;  ///< the default model's Revision() the index matches
+    int changing = 0;            ///< depth of this model's own changes under way
 
     void Clear()
     {
@@ -374,6 +376,37 @@ struct UtG2IndexedModel::Impl
     }
 };
 
+// One of this model's own changes. While it runs, the index is kept in step by the change
+// itself, so queries from observers trust it; when the outermost one ends, the index is taken
+// as matching the entities again.
+class UtG2IndexedModel::ChangeScope
+{
+public:
+    explicit ChangeScope(UtG2IndexedModel& model) : m_Model(model)
+    {
+        model.SyncIndex();
+        ++model.m_Impl->changing;
+    }
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+    ~ChangeScope()
+    {
+        if (--m_Model.m_Impl->changing == 0) {
+            m_Model.m_Impl->revision = m_Model.Revision();
+        }
+    }
+
+private:
+    UtG2IndexedModel& m_Model;
+};
+
+void UtG2IndexedModel::SyncIndex()
+{
+    if (m_Impl->changing == 0 && m_Impl->revision != Revision()) {
+        RebuildIndex();
+    }
+}
+
 UtG2IndexedModel::UtG2IndexedModel(float pickReach)
     : m_Impl(std::make_unique<Impl>()), m_PickReach(pickReach >= 0.0F ? pickReach : 0.0F)
 {
@@ -390,6 +423,7 @@ UtG2IndexedModel& UtG2IndexedModel::operator=(const UtG2IndexedModel& other)
     if (this == &other) {
         return *this;
     }
+    const ChangeScope scope(*this);
     try {
         UtG2DefaultModel::operator=(other);
     } catch (...) {
@@ -408,6 +442,7 @@ UtG2IndexedModel::~UtG2IndexedModel() = default;
 void UtG2IndexedModel::Read(std::istream& is)
 {
     // Entities are stored by Add without being indexed, then indexed in one packing pass.
+    const ChangeScope scope(*this);
     m_Impl->deferred = true;
     m_Impl->Clear();
     try {
@@ -434,12 +469,14 @@ void UtG2IndexedModel::RebuildIndex()
     }
     impl.tree = Tree(entries.begin(), entries.end());
     impl.deferred = false;
+    impl.revision = Revision();
 }
 
 // --- membership --------------------------------------------------------------------------
 
 bool UtG2IndexedModel::Add(G2BsEntity* entity)
 {
+    const ChangeScope scope(*this);
     if (entity == nullptr || UtG2DefaultModel::Exist(entity)) {
         return false;
     }
@@ -468,6 +505,7 @@ bool UtG2IndexedModel::Add(G2BsEntity* entity)
 
 std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
 {
+    const ChangeScope scope(*this);
     if (m_Impl->deferred) {
         return UtG2DefaultModel::Remove(box);
     }
@@ -487,6 +525,7 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
 
 G2BsEntity* UtG2IndexedModel::Remove(G2BsEntity* entity)
 {
+    const ChangeScope scope(*this);
     if (!UtG2DefaultModel::Exist(entity)) {
         return nullptr;
     }
@@ -499,6 +538,7 @@ G2BsEntity* UtG2IndexedModel::Remove(G2BsEntity* entity)
 
 bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
 {
+    const ChangeScope scope(*this);
     if (!UtG2DefaultModel::Exist(entity)) {
         return false;
     }
@@ -518,6 +558,7 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
 
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsOverlapedOn(const ZnMB2DT<float>& box)
 {
+    SyncIndex();
     if (m_Impl->deferred) {
         return UtG2DefaultModel::GetElementsOverlapedOn(box);
     }
@@ -532,6 +573,7 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsOverlapedOn(const ZnMB2DT<fl
 
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<float>& box)
 {
+    SyncIndex();
     if (m_Impl->deferred) {
         return UtG2DefaultModel::GetElementsIncludedIn(box);
     }
@@ -546,6 +588,7 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<flo
 
 G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
 {
+    SyncIndex();
     if (m_Impl->deferred) {
         return UtG2DefaultModel::GetElementsPickedBy(point);
     }
@@ -571,6 +614,7 @@ G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsCloseTo(const ZnV2DT<float>& point,
                                                             float distance)
 {
+    SyncIndex();
     if (!(distance >= 0.0F) || !std::isfinite(point.x) || !std::isfinite(point.y)) {
         return {};
     }

@@ -194,6 +194,7 @@ std::list<G2BsEntity*> UtG2DefaultModel::Remove(const ZnMB2DT<float>& box)
     for (auto it = m_Elements.begin(); it != m_Elements.end();) {
         if (box.Includes((*it)->GetBoundingBox(), 0.0F)) {
             EraseSlot(FindSlot(*it));
+            ++m_Revision;
             // Moving the node keeps the walk allocation-free and cannot throw.
             removed.splice(removed.end(), m_Elements, it++);
         } else {
@@ -220,6 +221,7 @@ G2BsEntity* UtG2DefaultModel::Detach(G2BsEntity* entity)
     }
     m_Elements.erase(slot->position);
     EraseSlot(slot);
+    ++m_Revision;
     return entity;
 }
 
@@ -337,10 +339,12 @@ void UtG2DefaultModel::Append(G2BsEntity* entity)
     ReserveSlots(m_Elements.size() + 1);
     m_Elements.push_back(entity);
     InsertSlot(entity, std::prev(m_Elements.end()));
+    ++m_Revision;
 }
 
 void UtG2DefaultModel::DeleteAll()
 {
+    ++m_Revision;
     m_Slots.reset();
     m_SlotCount = 0;
     m_SlotMask = 0;

@@ -241,3 +241,35 @@ TEST(IndexedModelPick, ReachBoundsTheCandidatesAndModelOrderDecides)
 }
 
 }  // namespace
+
+// Changes made past the indexed model, through UtG2DefaultModel's members: an assignment
+// through a base reference deletes every entity the index held, and qualified calls add and
+// remove without the index seeing them. Before the model compared its index with the default
+// model's revision, the next query re-tested deleted entities (ASan: heap-use-after-free) and
+// missed added ones. Now each such change is noticed at the next call and the index rebuilt.
+TEST(IndexedModelBypass, ChangesPastTheIndexAreNoticedAtTheNextCall)
+{
+    UtG2IndexedModel idx(0.5F);
+    for (int i = 0; i < 50; ++i) {
+        idx.Add(new TestBox(i, float(i), 0.0F, float(i) + 0.5F, 1.0F));
+    }
+    UtG2DefaultModel replacement;
+    replacement.Add(new TestBox(100, 3.0F, 0.0F, 3.5F, 1.0F));
+    replacement.Add(new TestBox(101, 60.0F, 0.0F, 61.0F, 1.0F));
+
+    UtG2DefaultModel& base = idx;
+    base = replacement;  // the base's assignment: the 50 indexed entities are deleted
+    EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(0.0F, 0.0F, 100.0F, 1.0F)), (std::vector<int>{100, 101}));
+    EXPECT_EQ(IdOf(idx.GetElementsPickedBy(60.5F, 0.5F)), 101);
+
+    auto* added = new TestBox(102, 10.0F, 0.0F, 11.0F, 1.0F);
+    idx.UtG2DefaultModel::Add(added);
+    EXPECT_EQ(Ids(idx.GetElementsIncludedIn(9.0F, -1.0F, 12.0F, 2.0F)), (std::vector<int>{102}));
+
+    G2BsEntity* first = idx.GetAllElements().front();
+    delete idx.UtG2DefaultModel::Remove(first);
+    EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(0.0F, 0.0F, 100.0F, 1.0F)), (std::vector<int>{101, 102}));
+    EXPECT_EQ(Ids(idx.GetElementsCloseTo(3.2F, 0.5F, 1.0F)), std::vector<int>{});
+    EXPECT_TRUE(idx.Refresh(added));
+    EXPECT_EQ(Ids(idx.Remove(ZnMB2DT<float>())), std::vector<int>{});
+}
