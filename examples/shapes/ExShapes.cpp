@@ -25,7 +25,13 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
     if (lengthSq > 0.0) {
         t = std::clamp(((px - ax) * dx + (py - ay) * dy) / lengthSq, 0.0, 1.0);
     }
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    // The closest point is measured from the nearer end, so both ends come out exact: from a
+    // huge end, a + 1 * (b - a) can cancel to a point far from a small end b.
+    if (t <= 0.5) {
+        return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    }
+    const double s = 1.0 - t;  // exact for t in [0.5, 1]
+    return std::hypot(px - (bx - s * dx), py - (by - s * dy));
 }
 
 }  // namespace
