@@ -116,6 +116,8 @@ private:
     void InsertSlot(G2BsEntity* entity, std::list<G2BsEntity*>::iterator position);
     void EraseSlot(Slot* slot);
     void Append(G2BsEntity* entity);
+    // Stores a new heap entity through the virtual Add; deletes it unless the model kept it.
+    bool AddOrDelete(G2BsEntity* entity);
     void DeleteAll();
 };
 

@@ -126,21 +126,7 @@ void UtG2DefaultModel::Read(std::istream& is)
                 complete = false;
                 break;
             }
-            // The model owns the entity once Add has stored it, even if an observer throws.
-            G2BsEntity* raw = entity.release();
-            bool stored = false;
-            try {
-                stored = Add(raw);
-            } catch (...) {
-                if (!Exist(raw)) {
-                    delete raw;
-                }
-                throw;
-            }
-            // A derived Add that reports failure yet kept the entity must not lose it.
-            if (!stored && !Exist(raw)) {
-                delete raw;
-            }
+            AddOrDelete(entity.release());
         }
     }
 
@@ -163,17 +149,24 @@ bool UtG2DefaultModel::Add(const G2BsEntity& entity)
     if (copy == nullptr) {
         return false;
     }
+    return AddOrDelete(copy);
+}
+
+bool UtG2DefaultModel::AddOrDelete(G2BsEntity* entity)
+{
+    // The model owns the entity once Add has stored it, even if an observer then throws; a
+    // derived Add that reports failure yet kept the entity must not lose it either.
     bool stored = false;
     try {
-        stored = Add(copy);
+        stored = Add(entity);
     } catch (...) {
-        if (!Exist(copy)) {
-            delete copy;
+        if (!Exist(entity)) {
+            delete entity;
         }
         throw;
     }
-    if (!stored && !Exist(copy)) {
-        delete copy;
+    if (!stored && !Exist(entity)) {
+        delete entity;
     }
     return stored;
 }
