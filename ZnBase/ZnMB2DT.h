@@ -15,6 +15,7 @@ struct ZnMB2DT
 
     /// An empty box: both corners (0, 0), not valid.
     ZnMB2DT() : min(T(0), T(0)), max(T(0), T(0)), valid(false) {}
+    /// Copies min, max and valid.
     ZnMB2DT(const ZnMB2DT&) = default;
     ZnMB2DT& operator=(const ZnMB2DT&) = default;
     ~ZnMB2DT() = default;
@@ -53,6 +54,7 @@ struct ZnMB2DT
             max.y = y;
         }
     }
+    /// Extend(p.x, p.y).
     void Extend(const ZnV2DT<T>& p) { Extend(p.x, p.y); }
 
     /// True when the boxes overlap by at least `tolerance` on each axis. With 0, touching

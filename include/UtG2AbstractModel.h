@@ -52,13 +52,21 @@ public:
     // brings them back with using-declarations, as UtG2DefaultModel does.
     // Four floats are two opposite corners (x1, y1), (x2, y2) in either order. A region's
     // fields are narrowed to float and give the same box whatever their order.
+    /// Remove(box) on the box of the corners (x1, y1), (x2, y2); the caller owns the result.
     std::list<G2BsEntity*> Remove(float x1, float y1, float x2, float y2);
+    /// Remove(xMin, yMax, xMax, yMin) of the region; the caller owns the result.
     std::list<G2BsEntity*> Remove(const VrRegion2D<double>& region);
+    /// GetElementsOverlapedOn(box) on the box of the corners (x1, y1), (x2, y2).
     std::list<G2BsEntity*> GetElementsOverlapedOn(float x1, float y1, float x2, float y2);
+    /// GetElementsOverlapedOn(xMin, yMax, xMax, yMin) of the region.
     std::list<G2BsEntity*> GetElementsOverlapedOn(const VrRegion2D<double>& region);
+    /// GetElementsIncludedIn(box) on the box of the corners (x1, y1), (x2, y2).
     std::list<G2BsEntity*> GetElementsIncludedIn(float x1, float y1, float x2, float y2);
+    /// GetElementsIncludedIn(xMin, yMax, xMax, yMin) of the region.
     std::list<G2BsEntity*> GetElementsIncludedIn(const VrRegion2D<double>& region);
+    /// GetElementsPickedBy on the point (x, y).
     G2BsEntity* GetElementsPickedBy(float x, float y);
+    /// GetElementsCloseTo on the point (x, y) and `distance`.
     std::list<G2BsEntity*> GetElementsCloseTo(float x, float y, float distance);
 
     // --- observers --------------------------------------------------------------------

@@ -20,6 +20,7 @@ public:
     UtG2Camera2D(const UtG2Camera2D& other);
     /// Assigns the whole camera state through the base; returns this camera.
     UtG2Camera2D& operator=(const UtG2Camera2D& other);
+    /// Destroys the base's state; nothing of its own.
     ~UtG2Camera2D() override;
 
     /// nx = wcx + (px - vcx) / zoom, ny = (vtop - py) / zoom + wtop; always true.

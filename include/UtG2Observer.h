@@ -10,6 +10,11 @@
 
 class UTG2_API UtG2Observer
 {
+    // The destructor is declared before Update: that is their order in the virtual table.
+protected:
+    /// Does nothing; protected, so an observer is never destroyed through this base.
+    virtual ~UtG2Observer();
+
 public:
     /// Called by the model's NotityAll; the library's only message is "REDRAW".
     virtual void Update(const std::string& message) = 0;
@@ -23,7 +28,6 @@ protected:
     UtG2Observer(const UtG2Observer& other);
     /// Changes nothing: the target keeps its m_Tag.
     UtG2Observer& operator=(const UtG2Observer& other);
-    virtual ~UtG2Observer();
 
     unsigned short m_Tag;  ///< fixed at construction; the library never reads it
 };

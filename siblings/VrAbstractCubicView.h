@@ -8,6 +8,7 @@
 class VUZEDUZU_API VrAbstractCubicView
 {
 public:
+    /// A host's view is deleted through its own type or this base.
     virtual ~VrAbstractCubicView();
 
 protected:

@@ -19,6 +19,7 @@ public:
     VrCamera2D(const VrCamera2D& other);
     /// Assigns the whole state; returns this camera.
     VrCamera2D& operator=(const VrCamera2D& other);
+    /// Releases the camera state.
     virtual ~VrCamera2D();
 
     // --- bound of the whole drawing (never changes the view region or the zoom). -----

@@ -19,7 +19,9 @@ public:
     VrPoint2D& operator=(const VrPoint2D&) = default;
     ~VrPoint2D() = default;
 
+    /// Both coordinates equal.
     bool operator==(const VrPoint2D& other) const { return x == other.x && y == other.y; }
+    /// Not operator==.
     bool operator!=(const VrPoint2D& other) const { return !(*this == other); }
 };
 

@@ -45,15 +45,19 @@ public:
             return (yMin + yMax) / 2.0;
         }
     }
+    /// xMax - xMin (negative for a region whose edges are the wrong way round).
     T GetWidth() const { return xMax - xMin; }
+    /// yMax - yMin.
     T GetHeight() const { return yMax - yMin; }
     /// True when xMin < xMax and yMin < yMax, both strict.
     bool IsValid() const { return xMin < xMax && yMin < yMax; }
 
+    /// Field by field.
     bool operator==(const VrRegion2D& o) const
     {
         return xMin == o.xMin && yMin == o.yMin && xMax == o.xMax && yMax == o.yMax;
     }
+    /// Not operator==.
     bool operator!=(const VrRegion2D& o) const { return !(*this == o); }
 };
 

@@ -23,7 +23,9 @@ public:
     /// Distance from the point to the outline, in model units.
     virtual double DistanceTo(double x, double y) const = 0;
 
+    /// The pick reach around the outline.
     float GetTolerance() const { return m_Tolerance; }
+    /// Sets the pick reach; the bounding box does not change.
     void SetTolerance(float tolerance) { m_Tolerance = tolerance; }
 
 protected:
@@ -42,16 +44,25 @@ protected:
 class ExSegment : public ExShape
 {
 public:
+    /// The segment of one point at the origin.
     ExSegment();
+    /// The segment from (x1, y1) to (x2, y2).
     ExSegment(float x1, float y1, float x2, float y2, float tolerance = 0.5F);
 
+    /// A new heap copy; the caller owns it.
     G2BsEntity* Clone() const override;
+    /// Writes "Segment x1 y1 x2 y2 tolerance".
     void Write(std::ostream& os) override;
+    /// Reads the five numbers after the class name; unchanged when they cannot be read.
     void Read(std::istream& is) override;
+    /// Distance from (x, y) to the segment.
     double DistanceTo(double x, double y) const override;
 
+    /// Moves both ends and updates the bounding box.
     void Set(float x1, float y1, float x2, float y2);
+    /// (x1, y1).
     ZnV2DT<float> GetStart() const { return {m_X1, m_Y1}; }
+    /// (x2, y2).
     ZnV2DT<float> GetEnd() const { return {m_X2, m_Y2}; }
 
 private:
@@ -64,14 +75,21 @@ private:
 class ExRectangle : public ExShape
 {
 public:
+    /// The rectangle of one point at the origin.
     ExRectangle();
+    /// The rectangle with opposite corners (x1, y1), (x2, y2).
     ExRectangle(float x1, float y1, float x2, float y2, float tolerance = 0.5F);
 
+    /// A new heap copy; the caller owns it.
     G2BsEntity* Clone() const override;
+    /// Writes "Rectangle x1 y1 x2 y2 tolerance".
     void Write(std::ostream& os) override;
+    /// Reads the five numbers after the class name; unchanged when they cannot be read.
     void Read(std::istream& is) override;
+    /// Distance from (x, y) to the outline (0 on it, positive inside and outside).
     double DistanceTo(double x, double y) const override;
 
+    /// Moves the corners and updates the bounding box.
     void Set(float x1, float y1, float x2, float y2);
 
 private:
@@ -83,16 +101,25 @@ private:
 class ExCircle : public ExShape
 {
 public:
+    /// The circle of radius 0 at the origin.
     ExCircle();
+    /// The circle of centre (cx, cy) and radius |radius|.
     ExCircle(float cx, float cy, float radius, float tolerance = 0.5F);
 
+    /// A new heap copy; the caller owns it.
     G2BsEntity* Clone() const override;
+    /// Writes "Circle cx cy r tolerance".
     void Write(std::ostream& os) override;
+    /// Reads the four numbers after the class name; unchanged when they cannot be read.
     void Read(std::istream& is) override;
+    /// Distance from (x, y) to the outline.
     double DistanceTo(double x, double y) const override;
 
+    /// Moves and resizes the circle and updates the bounding box.
     void Set(float cx, float cy, float radius);
+    /// (cx, cy).
     ZnV2DT<float> GetCentre() const { return {m_Cx, m_Cy}; }
+    /// The radius as given (its sign kept).
     float GetRadius() const { return m_Radius; }
 
 private:

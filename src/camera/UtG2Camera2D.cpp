@@ -24,8 +24,12 @@ bool UtG2Camera2D::VCtoNC(int px, int py, double& nx, double& ny)
     const int vcx = CenterOf(m_Viewport.xMin, m_Viewport.xMax);
     const double dx = static_cast<double>(px) - static_cast<double>(vcx);
     const double dy = static_cast<double>(m_Viewport.yMin) - static_cast<double>(py);
-    nx = m_ViewRegion.GetCenterX() + dx / m_ZoomFactor;
-    ny = dy / m_ZoomFactor + m_ViewRegion.yMax;
+    // Both results are taken from the state before either is stored: an output may be one of
+    // the camera's own fields (a subclass converting into its regions).
+    const double x = m_ViewRegion.GetCenterX() + dx / m_ZoomFactor;
+    const double y = dy / m_ZoomFactor + m_ViewRegion.yMax;
+    nx = x;
+    ny = y;
     return true;
 }
 
@@ -37,8 +41,10 @@ bool UtG2Camera2D::NCtoVC(const VrPoint2D<double>& nc, VrPoint2D<int>& vc)
 bool UtG2Camera2D::NCtoVC(double nx, double ny, int& px, int& py)
 {
     const int vcx = CenterOf(m_Viewport.xMin, m_Viewport.xMax);
-    px = ToPixel((nx - m_ViewRegion.GetCenterX()) * m_ZoomFactor, vcx);
-    py = ToPixel((m_ViewRegion.yMax - ny) * m_ZoomFactor, m_Viewport.yMin);
+    const int x = ToPixel((nx - m_ViewRegion.GetCenterX()) * m_ZoomFactor, vcx);
+    const int y = ToPixel((m_ViewRegion.yMax - ny) * m_ZoomFactor, m_Viewport.yMin);
+    px = x;
+    py = y;
     return true;
 }
 
