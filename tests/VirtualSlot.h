@@ -4,8 +4,11 @@
 #ifndef QRUTGEOM2D_TESTS_VIRTUALSLOT_H
 #define QRUTGEOM2D_TESTS_VIRTUALSLOT_H
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 namespace slottest {
 
@@ -29,6 +32,25 @@ std::ptrdiff_t SlotOf(MemberPointer member)
         return -1;
     }
     return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+struct SlotRow
+{
+    const char* member;
+    std::ptrdiff_t slot;
+    std::ptrdiff_t expected;
+};
+
+// Expects each row's slot; skips the test where the layout is not decoded.
+inline void ExpectSlots(const std::initializer_list<SlotRow>& rows)
+{
+    if (!kSlotsReadable) {
+        GTEST_SKIP() << "pointer-to-member layout not decoded on this platform";
+    }
+    for (const SlotRow& row : rows) {
+        SCOPED_TRACE(row.member);
+        EXPECT_EQ(row.slot, row.expected);
+    }
 }
 
 }  // namespace slottest

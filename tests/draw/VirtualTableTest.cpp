@@ -7,10 +7,9 @@
 
 TEST(VirtualTable, DrawOperationsFollowTheDestructor)
 {
-    if (!slottest::kSlotsReadable) {
-        GTEST_SKIP() << "pointer-to-member layout not decoded on this platform";
-    }
     // The destructor takes slots 0 and 1.
-    EXPECT_EQ(slottest::SlotOf(&UtG2DrawMngr::DrawEntity), 2);
-    EXPECT_EQ(slottest::SlotOf(&UtG2DrawMngr::DrawModel), 3);
+    slottest::ExpectSlots({
+        {"DrawEntity", slottest::SlotOf(&UtG2DrawMngr::DrawEntity), 2},
+        {"DrawModel", slottest::SlotOf(&UtG2DrawMngr::DrawModel), 3},
+    });
 }

@@ -10,27 +10,10 @@
 #include "UtG2DefaultStateMngr.h"
 #include "VirtualSlot.h"
 
+using slottest::ExpectSlots;
 using slottest::SlotOf;
 
 namespace {
-
-struct SlotRow
-{
-    const char* member;
-    std::ptrdiff_t slot;
-    std::ptrdiff_t expected;
-};
-
-void ExpectSlots(const std::initializer_list<SlotRow>& rows)
-{
-    if (!slottest::kSlotsReadable) {
-        GTEST_SKIP() << "pointer-to-member layout not decoded on this platform";
-    }
-    for (const SlotRow& row : rows) {
-        SCOPED_TRACE(row.member);
-        EXPECT_EQ(row.slot, row.expected);
-    }
-}
 
 // The destructor takes slots 0 and 1; the managers' operations follow it in this order.
 template <typename Mngr>
