@@ -61,21 +61,37 @@ struct ZnMB2DT
     /// edges and corners count; a negative tolerance accepts a gap of up to -tolerance.
     bool Overlaps(const ZnMB2DT<T>& other, T tolerance) const
     {
-        return max.x - other.min.x >= tolerance && max.y - other.min.y >= tolerance &&
-               other.max.x - min.x >= tolerance && other.max.y - min.y >= tolerance;
+        // Every comparison is made, without short cuts: a model walk testing many boxes then
+        // has no branch to mispredict, which costs more than the comparisons it would skip.
+        const bool left = max.x - other.min.x >= tolerance;
+        const bool below = max.y - other.min.y >= tolerance;
+        const bool right = other.max.x - min.x >= tolerance;
+        const bool above = other.max.y - min.y >= tolerance;
+        return (static_cast<unsigned>(left) & static_cast<unsigned>(below) &
+                static_cast<unsigned>(right) & static_cast<unsigned>(above)) != 0U;
     }
 
     /// True when the point lies no more than `tolerance` outside any edge (edges count with 0).
     bool Includes(ZnV2DT<T> point, T tolerance) const
     {
-        return min.x - point.x <= tolerance && min.y - point.y <= tolerance &&
-               point.x - max.x <= tolerance && point.y - max.y <= tolerance;
+        return Inside(point, tolerance) != 0U;
     }
 
     /// True when both corners of `box` pass the point test.
     bool Includes(ZnMB2DT<T> box, T tolerance) const
     {
-        return Includes(box.min, tolerance) && Includes(box.max, tolerance);
+        return (Inside(box.min, tolerance) & Inside(box.max, tolerance)) != 0U;
+    }
+
+private:
+    // 1 when the point passes the test of Includes(point, tolerance), else 0; every
+    // comparison is made, as in Overlaps.
+    unsigned Inside(ZnV2DT<T> point, T tolerance) const
+    {
+        return static_cast<unsigned>(min.x - point.x <= tolerance) &
+               static_cast<unsigned>(min.y - point.y <= tolerance) &
+               static_cast<unsigned>(point.x - max.x <= tolerance) &
+               static_cast<unsigned>(point.y - max.y <= tolerance);
     }
 };
 
