@@ -78,6 +78,43 @@ struct Hit
     G2BsEntity* entity;
 };
 
+// Puts `hits` in stamp order (model order). Few hits go to std::sort; many (a window over a
+// dense area returns hundreds to thousands) to a least-significant-byte radix sort on the
+// stamp, which makes two passes over the hits per byte where the comparison sort makes
+// about log2(n) with branches it cannot predict; a byte that is the same in every stamp is
+// skipped. Stamps are distinct, so both give the same order. `buffer` is scratch space.
+void SortByStamp(std::vector<Hit>& hits, std::vector<Hit>& buffer)
+{
+    constexpr std::size_t kRadixFrom = 128;
+    constexpr std::size_t kDigits = sizeof(Stamp);
+    if (hits.size() < kRadixFrom) {
+        std::sort(hits.begin(), hits.end(),
+                  [](const Hit& a, const Hit& b) { return a.stamp < b.stamp; });
+        return;
+    }
+    std::array<std::array<std::uint32_t, 256>, kDigits> counts{};
+    for (const Hit& hit : hits) {
+        for (std::size_t d = 0; d < kDigits; ++d) {
+            ++counts[d][(hit.stamp >> (8 * d)) & 0xFFU];
+        }
+    }
+    buffer.resize(hits.size());
+    for (std::size_t d = 0; d < kDigits; ++d) {
+        std::array<std::uint32_t, 256>& next = counts[d];
+        if (next[(hits.front().stamp >> (8 * d)) & 0xFFU] == hits.size()) {
+            continue;  // every stamp has this byte: the pass would change nothing
+        }
+        std::uint32_t sum = 0;
+        for (std::uint32_t& count : next) {
+            sum += std::exchange(count, sum);
+        }
+        for (const Hit& hit : hits) {
+            buffer[next[(hit.stamp >> (8 * d)) & 0xFFU]++] = hit;
+        }
+        hits.swap(buffer);
+    }
+}
+
 bool IsFinite(const ZnMB2DT<float>& box)
 {
     return std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.max.x) &&
@@ -266,6 +303,7 @@ struct UtG2IndexedModel::Impl
     KeyTable keys;
     std::vector<Entry> outliers;
     std::vector<Hit> scratch;
+    std::vector<Hit> sortScratch;
     Stamp nextStamp = 0;  ///< renumbered from 0 by a rebuild before it runs out
     bool deferred = false;
     std::uint64_t revision = 0;  ///< the default model's Revision() the index matches
@@ -278,6 +316,7 @@ struct UtG2IndexedModel::Impl
         outliers.clear();
         outliers.shrink_to_fit();
         scratch = {};
+        sortScratch = {};
     }
 
     /// Indexes `entity` under its current box; with `bulk`, its tree entry goes there for
@@ -353,8 +392,11 @@ struct UtG2IndexedModel::Impl
                                       return !test(hit.entity->GetBoundingBox());
                                   }),
                    hits.end());
-        std::sort(hits.begin(), hits.end(),
-                  [](const Hit& a, const Hit& b) { return a.stamp < b.stamp; });
+        std::vector<Hit> buffer = std::move(sortScratch);
+        SortByStamp(hits, buffer);
+        if (buffer.capacity() <= kKeptScratch) {
+            sortScratch = std::move(buffer);
+        }
         return hits;
     }
 

@@ -273,3 +273,63 @@ TEST(IndexedModelBypass, ChangesPastTheIndexAreNoticedAtTheNextCall)
     EXPECT_TRUE(idx.Refresh(added));
     EXPECT_EQ(Ids(idx.Remove(ZnMB2DT<float>())), std::vector<int>{});
 }
+
+// Answers with many hits are put in model order by a radix sort on the order stamps, few by a
+// comparison sort. Entities piled on one spot are removed and re-added in a shuffled order, so
+// the tree returns them far from model order; with churn the stamps run past 2^16, so that
+// more than the low byte differs between them.
+TEST(IndexedModelManyHits, AnswersKeepModelOrderOnEitherSideOfTheSortSwitch)
+{
+    struct Row
+    {
+        const char* name;
+        int entities;
+        int churn;  // additions and removals of a spare entity before the pile is built
+    };
+    const Row rows[] = {
+        {"few hits", 100, 0},
+        {"just below the switch", 127, 0},
+        {"at the switch", 128, 0},
+        {"many hits", 1500, 0},
+        {"many hits, stamps past 2^16", 700, 70000},
+    };
+    const int live = TestBox::LiveCount();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UtG2DefaultModel ref;
+        UtG2IndexedModel idx(0.5F);
+        for (int i = 0; i < row.churn; ++i) {
+            auto* spare = new TestBox(-1, 0.0F, 0.0F, 1.0F, 1.0F, 0.5F);
+            idx.Add(spare);
+            delete idx.Remove(spare);
+        }
+        std::vector<std::pair<TestBox*, TestBox*>> pile;
+        for (int i = 0; i < row.entities; ++i) {
+            const float x = static_cast<float>(i % 37);
+            const float y = static_cast<float>(i % 23);
+            pile.emplace_back(new TestBox(i, x, y, x + 2.0F, y + 3.0F, 0.5F),
+                              new TestBox(i, x, y, x + 2.0F, y + 3.0F, 0.5F));
+            ref.Add(pile.back().first);
+            idx.Add(pile.back().second);
+        }
+        Geometry g(41);
+        for (int i = 0; i < row.entities; ++i) {
+            std::swap(pile[static_cast<std::size_t>(i)],
+                      pile[static_cast<std::size_t>(g.Uniform(0, row.entities - 1))]);
+        }
+        for (std::size_t i = 0; i < pile.size(); i += 2) {
+            ref.Add(ref.Remove(pile[i].first));
+            idx.Add(idx.Remove(pile[i].second));
+        }
+        const float windows[][4] = {{-1, -1, 50, 50}, {0, 0, 10, 10}, {5, 5, 6, 6}};
+        for (const auto& w : windows) {
+            EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(w[0], w[1], w[2], w[3])),
+                      Ids(ref.GetElementsOverlapedOn(w[0], w[1], w[2], w[3])));
+            EXPECT_EQ(Ids(idx.GetElementsIncludedIn(w[0], w[1], w[2], w[3])),
+                      Ids(ref.GetElementsIncludedIn(w[0], w[1], w[2], w[3])));
+        }
+        EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(-1, -1, 50, 50)).size(),
+                  static_cast<std::size_t>(row.entities));
+    }
+    EXPECT_EQ(TestBox::LiveCount(), live);
+}
