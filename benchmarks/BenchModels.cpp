@@ -425,13 +425,42 @@ std::string BoxesMatch(const std::list<G2BsEntity*>& list, const DataSet& data)
     return {};
 }
 
+// Heap bytes per entity that the entities of `data` take by themselves (measured once per
+// data set), so that a model's own bytes can be told apart from its entities'.
+double EntityBytes(const DataSet& data)
+{
+    auto bytes = Cached<double>(Group(data.shape, data.n), "entity-bytes", [&] {
+        std::vector<G2BsEntity*> entities;
+        entities.reserve(data.n);
+        const std::size_t heap1 = HeapInUse();
+        for (const Record& r : data.records) {
+            entities.push_back(MakeEntity(r));
+        }
+        const std::size_t heap2 = HeapInUse();
+        DeleteAll(entities);
+        return std::make_shared<double>(static_cast<double>(heap2 - heap1) / static_cast<double>(data.n));
+    });
+    return *bytes;
+}
+
+// Memory counters of a model holding the entities of a data set: `model_bytes_per_entity`
+// is what the model allocated for them (list nodes, pointer table, index), and
+// `bytes_per_entity` adds the entities themselves, the model's figure "everything included".
+void SetMemoryCounters(benchmark::State& state, double modelBytes, double entityBytes)
+{
+    state.counters["model_bytes_per_entity"] = modelBytes;
+    state.counters["entity_bytes_per_entity"] = entityBytes;
+    state.counters["bytes_per_entity"] = modelBytes + entityBytes;
+}
+
 void AddModel(benchmark::State& state, Shape shape, std::size_t n, ModelType type, const std::string& name)
 {
     const DataSet& data = GetData(shape, n);
-    double perEntity = 0;
+    const double entityBytes = EntityBytes(data);
+    double modelBytes = 0;
     for (auto _ : state) {
-        const std::size_t heap0 = HeapInUse();
         std::vector<G2BsEntity*> entities = MakeAll(data);
+        const std::size_t heap0 = HeapInUse();
         std::unique_ptr<UtG2DefaultModel> model = NewModel(type);
         const auto t0 = Clock::now();
         for (G2BsEntity* e : entities) {
@@ -439,17 +468,16 @@ void AddModel(benchmark::State& state, Shape shape, std::size_t n, ModelType typ
         }
         const auto t1 = Clock::now();
         state.SetIterationTime(Seconds(t0, t1));
-        // Entities plus everything the model allocated for them (the vector of pointers that
-        // fed the model is not counted).
-        perEntity = static_cast<double>(HeapInUse() - heap0 - entities.capacity() * sizeof(void*)) /
-                    static_cast<double>(n);
+        // Everything the model allocated for the entities (the entities and the vector of
+        // pointers that fed the model were allocated before).
+        modelBytes = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
         if (!CheckOnce(state, name, [&] { return BoxesMatch(model->GetAllElements(), data); })) {
             return;
         }
         entities.clear();
         model.reset();
     }
-    state.counters["bytes_per_entity"] = perEntity;
+    SetMemoryCounters(state, modelBytes, entityBytes);
 }
 
 void AddRawList(benchmark::State& state, Shape shape, std::size_t n)
@@ -598,6 +626,87 @@ void RemovePtrRawList(benchmark::State& state, Shape shape, std::size_t n)
     state.counters["calls"] = static_cast<double>(data.removeIds.size());
 }
 
+// Removes every 10th entity in model order one by one (as many calls as RemovePtr, but the
+// list nodes and entities are visited in the order they lie in memory, so the figure shows
+// the cost of the removal itself apart from RemovePtr's random memory access), then puts them
+// back at the end untimed. The model's order is mirrored in a vector, so that choosing the
+// next pass's entities allocates nothing; the next pass takes every 10th of the order as it
+// then stands.
+void RemovePtrInOrderModel(benchmark::State& state, Shape shape, std::size_t n, ModelType type,
+                           const std::string& name)
+{
+    const DataSet& data = GetData(shape, n);
+    auto f = Cached<ModelFixture>(Group(shape, n), "private:" + name,
+                                  [&] { return BuildFixture(data, type, false, false); });
+    auto order = Cached<std::vector<G2BsEntity*>>(Group(shape, n), "private-order:" + name, [&] {
+        return std::make_shared<std::vector<G2BsEntity*>>(f->byId);
+    });
+    std::vector<G2BsEntity*> targets;
+    std::vector<G2BsEntity*> kept;
+    targets.reserve(n / 10 + 1);
+    kept.reserve(n);
+    for (auto _ : state) {
+        targets.clear();
+        kept.clear();
+        for (std::size_t i = 0; i < order->size(); ++i) {
+            ((i % 10 == 0) ? targets : kept).push_back((*order)[i]);
+        }
+        std::size_t failures = 0;
+        const auto t0 = Clock::now();
+        for (G2BsEntity* e : targets) {
+            failures += f->model->Remove(e) == nullptr ? 1 : 0;
+        }
+        const auto t1 = Clock::now();
+        state.SetIterationTime(Seconds(t0, t1));
+        if (!CheckOnce(state, name, [&] {
+                return failures == 0 && targets.size() == n / 10 &&
+                               f->model->GetAllElements().size() == n - targets.size()
+                           ? std::string()
+                           : "Remove(entity) did not remove every held entity";
+            })) {
+            return;
+        }
+        for (G2BsEntity* e : targets) {
+            f->model->Add(e);
+            kept.push_back(e);
+        }
+        order->swap(kept);
+    }
+    state.counters["calls"] = static_cast<double>(targets.size());
+}
+
+void RemovePtrInOrderRawList(benchmark::State& state, Shape shape, std::size_t n)
+{
+    const DataSet& data = GetData(shape, n);
+    auto f = Cached<ModelFixture>(Group(shape, n), "private:RemovePtrInOrder:RawList",
+                                  [&] { return BuildFixture(data, ModelType::Default, true, false); });
+    std::vector<std::list<G2BsEntity*>::iterator> targets;
+    for (auto _ : state) {
+        targets.clear();
+        std::size_t i = 0;
+        for (auto it = f->raw.begin(); it != f->raw.end(); ++it) {
+            if (i++ % 10 == 0) {
+                targets.push_back(it);
+            }
+        }
+        std::vector<G2BsEntity*> removed;
+        removed.reserve(targets.size());
+        for (const auto& it : targets) {
+            removed.push_back(*it);
+        }
+        const auto t0 = Clock::now();
+        for (const auto& it : targets) {
+            f->raw.erase(it);
+        }
+        const auto t1 = Clock::now();
+        state.SetIterationTime(Seconds(t0, t1));
+        for (G2BsEntity* e : removed) {
+            f->raw.push_back(e);
+        }
+    }
+    state.counters["calls"] = static_cast<double>(targets.size());
+}
+
 void WriteModel(benchmark::State& state, Shape shape, std::size_t n, ModelType type, const std::string& name)
 {
     const DataSet& data = GetData(shape, n);
@@ -624,19 +733,25 @@ void ReadModel(benchmark::State& state, Shape shape, std::size_t n, ModelType ty
 {
     const DataSet& data = GetData(shape, n);
     auto text = GetModelText(data);
+    const double entityBytes = EntityBytes(data);
+    double totalBytes = 0;
     for (auto _ : state) {
         std::istringstream is(*text);
         std::unique_ptr<UtG2DefaultModel> model = NewModel(type);
+        const std::size_t heap0 = HeapInUse();
         const auto t0 = Clock::now();
         model->Read(is);
         const auto t1 = Clock::now();
         state.SetIterationTime(Seconds(t0, t1));
+        // What the read left allocated: the entities it created and the model's own share.
+        totalBytes = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
         if (!CheckOnce(state, name, [&] { return BoxesMatch(model->GetAllElements(), data); })) {
             return;
         }
         model.reset();
     }
     state.counters["bytes"] = static_cast<double>(text->size());
+    SetMemoryCounters(state, totalBytes - entityBytes, entityBytes);
 }
 
 // The same tokens as Read, from the same kind of stream, into plain records: a count, then per
@@ -703,6 +818,12 @@ void RegisterMutationBenchmarks(Shape shape, std::size_t n)
         Register(name, [=](benchmark::State& s) { RemovePtrModel(s, shape, n, type, name); });
     }
     Register("RemovePtr" + tail + "RawList" + size, [=](benchmark::State& s) { RemovePtrRawList(s, shape, n); });
+    for (const auto& [model, type] : models) {
+        const std::string name = "RemovePtrInOrder" + tail + model + size;
+        Register(name, [=](benchmark::State& s) { RemovePtrInOrderModel(s, shape, n, type, name); });
+    }
+    Register("RemovePtrInOrder" + tail + "RawList" + size,
+             [=](benchmark::State& s) { RemovePtrInOrderRawList(s, shape, n); });
     for (const auto& [model, type] : models) {
         const std::string name = "Write" + tail + model + size;
         Register(name, [=](benchmark::State& s) { WriteModel(s, shape, n, type, name); });

@@ -48,8 +48,10 @@ status=0
 "$build/benchmarks/qrutgeom2d_bench" --benchmark_filter="$filter" --benchmark_min_time="$min_time" \
     --benchmark_out="$json" --benchmark_out_format=json || status=$?
 
+# The load at the end tells whether other work shared the machine during the run.
+load_end="$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)"
 python3 tools/bench_report.py "$json" "$outdir/$stamp.md" "$outdir/$stamp.png" "$commit" \
-    "$mode (filter '$filter', min time ${min_time} s)" || status=$?
+    "$mode (filter '$filter', min time ${min_time} s); load average at the end: ${load_end}" || status=$?
 echo "results: $outdir/$stamp.md, plot: $outdir/$stamp.png"
 if ((status != 0)); then
     echo "some answers differed from the default model's; see the results page" >&2

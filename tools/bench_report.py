@@ -129,18 +129,21 @@ def goal_rows(rep):
         per_shape(lambda s: worst([rep.ratio(rep.t(op, s, "DefaultModel", BIG), rep.t(op, s, "RawList", BIG))
                                    for op in QUERY_OPS])),
         lambda v: v <= 1.1, True))
-    goals.append((
-        "Remove(entity) in constant time",
-        "per-call cost at 10^6 / at 10^3",
-        per_shape(lambda s: rep.ratio(rep.per_item_ns("RemovePtr", s, "DefaultModel", BIG),
-                                      rep.per_item_ns("RemovePtr", s, "DefaultModel", SMALL))),
-        lambda v: v <= 2.0, True))
-    goals.append((
-        "(context) a std::list erase through a stored iterator",
-        "RawList per-call cost at 10^6 / at 10^3",
-        per_shape(lambda s: rep.ratio(rep.per_item_ns("RemovePtr", s, "RawList", BIG),
-                                      rep.per_item_ns("RemovePtr", s, "RawList", SMALL))),
-        lambda v: True, True))
+    for op, order in [("RemovePtr", "random order"), ("RemovePtrInOrder", "every 10th in model order")]:
+        goals.append((
+            "Remove(entity) in constant time, %s" % order,
+            "DefaultModel per-call cost at 10^6 / at 10^3",
+            per_shape(lambda s, op=op: rep.ratio(rep.per_item_ns(op, s, "DefaultModel", BIG),
+                                                 rep.per_item_ns(op, s, "DefaultModel", SMALL))),
+            lambda v: v <= 2.0, True))
+        for impl, what in [("RawList", "a std::list erase through a stored iterator"),
+                           ("IndexedModel", "the indexed model's Remove(entity)")]:
+            goals.append((
+                "(context) %s, %s" % (what, order),
+                "%s per-call cost at 10^6 / at 10^3" % impl,
+                per_shape(lambda s, op=op, impl=impl: rep.ratio(rep.per_item_ns(op, s, impl, BIG),
+                                                                rep.per_item_ns(op, s, impl, SMALL))),
+                lambda v: True, True))
     goals.append((
         "Indexed model small window within 3x of a raw rtree in model order",
         "IndexedModel / BoostModelOrder, OverlapSmall at 10^6",
@@ -169,11 +172,16 @@ def goal_rows(rep):
         "Read of 10^6: IndexedModel / DefaultModel",
         per_shape(lambda s: rep.ratio(rep.t("Read", s, "IndexedModel", BIG), rep.t("Read", s, "DefaultModel", BIG))),
         lambda v: v <= 1.5, True))
-    goals.append((
-        "Indexed model memory at most 150 bytes per entity",
-        "heap bytes per entity, everything included, at 10^6",
-        per_shape(lambda s: rep.counter("Add", s, "IndexedModel", BIG, "bytes_per_entity")),
-        lambda v: v <= 150.0, True))
+    for op, counter, what in [
+            ("Add", "model_bytes_per_entity", "the model's own heap bytes per entity (entities excluded), after Add"),
+            ("Read", "model_bytes_per_entity", "the model's own heap bytes per entity (entities excluded), after Read"),
+            ("Add", "bytes_per_entity", "heap bytes per entity with the entities included, after Add"),
+            ("Read", "bytes_per_entity", "heap bytes per entity with the entities included, after Read")]:
+        goals.append((
+            "Indexed model memory at most 150 bytes per entity",
+            what + ", at 10^6",
+            per_shape(lambda s, op=op, counter=counter: rep.counter(op, s, "IndexedModel", BIG, counter)),
+            lambda v: v <= 150.0, True))
     goals.append((
         "Read of 10^6 segments within 1.5x of a raw extraction of the same tokens",
         "Read: DefaultModel / RawTokens at 10^6",
@@ -275,20 +283,25 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
     add("## Building, removing, text form, memory")
     add("")
     add("Add: whole pass of N, and per entity. RemoveBox: one large window (1 %) per pass.")
-    add("RemovePtr: N/10 entities one by one, and per call. Memory: heap bytes per entity after the Add")
-    add("pass (models: entities included; rtree: its nodes; Qt: items, scene and index).")
+    add("RemovePtr: N/10 entities one by one in random order, and per call; RemovePtrInOrder: every 10th")
+    add("entity in model order (N/10 calls). Memory: heap bytes per entity after the Add pass (models:")
+    add("entities included; rtree: its nodes; Qt: items, scene and index); model memory: the models' own")
+    add("bytes per entity (entities excluded) after Add and after Read.")
     add("")
-    for op, per in [("Add", True), ("RemoveBox", False), ("RemovePtr", True), ("Write", False), ("Read", False),
-                    ("Memory", False)]:
+    for op, per in [("Add", True), ("RemoveBox", False), ("RemovePtr", True), ("RemovePtrInOrder", True),
+                    ("Write", False), ("Read", False), ("Memory", False), ("ModelMemory", False)]:
         for shape in SHAPES:
             if op == "Memory":
                 impls = [i for i in IMPLS if any(rep.counter("Add", shape, i, n, "bytes_per_entity") is not None
                                                  for n in sizes)]
+            elif op == "ModelMemory":
+                impls = [i for i in IMPLS if any(rep.counter("Add", shape, i, n, "model_bytes_per_entity")
+                                                 is not None for n in sizes)]
             else:
                 impls = [i for i in IMPLS if any((op, shape, i, n) in rep.rows for n in sizes)]
             if not impls:
                 continue
-            add("### %s, %s" % (op, shape))
+            add("### %s, %s" % ("Model memory (after Add / after Read)" if op == "ModelMemory" else op, shape))
             add("")
             add("| Implementation | " + " | ".join("N=%d" % n for n in sizes) + " |")
             add("|---|" + "---|" * len(sizes))
@@ -298,6 +311,10 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
                     if op == "Memory":
                         v = rep.counter("Add", shape, impl, n, "bytes_per_entity")
                         cells.append("-" if v is None else "%.0f B" % v)
+                    elif op == "ModelMemory":
+                        a = rep.counter("Add", shape, impl, n, "model_bytes_per_entity")
+                        r = rep.counter("Read", shape, impl, n, "model_bytes_per_entity")
+                        cells.append("-" if a is None else "%.0f B / %s" % (a, "-" if r is None else "%.0f B" % r))
                     elif per:
                         us = rep.t(op, shape, impl, n)
                         p = rep.per_item_ns(op, shape, impl, n)

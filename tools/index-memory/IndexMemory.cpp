@@ -1,6 +1,7 @@
-// Heap bytes per entity that a model adds on top of its entities, everything included (list
-// nodes, pointer tables, the rtree and its bookkeeping), measured with glibc's mallinfo2
-// around the model's growth. Usage: qrutgeom2d_index_memory [N]   (default 1000000)
+// Heap bytes per entity of the models, measured with glibc's mallinfo2, counted as the
+// benchmark binary counts them: "model" is what a model allocated for its entities (list
+// nodes, pointer tables, the rtree and its bookkeeping), "with entities" adds the entities'
+// own bytes, measured apart. Usage: qrutgeom2d_index_memory [N]   (default 1000000)
 #include <malloc.h>
 
 #include <cstdio>
@@ -38,34 +39,49 @@ std::vector<G2BsEntity*> MakeSegments(std::size_t n, unsigned seed)
     return entities;
 }
 
-template <typename Model>
-void Report(const char* what, std::size_t n, Model& model, std::size_t before)
+void Report(const char* what, std::size_t n, double modelBytes, double entityBytes)
 {
-    const double bytes = static_cast<double>(HeapInUse() - before);
-    std::printf("%-44s N=%zu  %.1f bytes per entity\n", what, n, bytes / static_cast<double>(n));
-    (void)model;
+    std::printf("%-26s N=%zu  model %.1f bytes per entity, with entities %.1f\n", what, n, modelBytes,
+                modelBytes + entityBytes);
+}
+
+// Bytes per entity that the entities take by themselves (the vector holding them excluded).
+double EntityBytes(std::size_t n)
+{
+    std::vector<G2BsEntity*> entities;
+    entities.reserve(n);
+    const std::size_t before = HeapInUse();
+    for (G2BsEntity* e : MakeSegments(n, 7)) {
+        entities.push_back(e);
+    }
+    const double bytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(n);
+    for (G2BsEntity* e : entities) {
+        delete e;
+    }
+    return bytes;
 }
 
 template <typename Model>
-void ByAdd(const char* what, std::size_t n, std::unique_ptr<Model> model)
+void ByAdd(const char* what, std::size_t n, double entityBytes, std::unique_ptr<Model> model)
 {
     std::vector<G2BsEntity*> entities = MakeSegments(n, 7);
     const std::size_t before = HeapInUse();
     for (G2BsEntity* e : entities) {
         model->Add(e);
     }
-    Report(what, n, *model, before);
+    Report(what, n, static_cast<double>(HeapInUse() - before) / static_cast<double>(n), entityBytes);
 }
 
+// Read creates the entities, so its growth includes them; their share is taken off.
 template <typename Model>
-void ByRead(const char* what, std::size_t n, const std::string& text, std::unique_ptr<Model> model)
+void ByRead(const char* what, std::size_t n, double entityBytes, const std::string& text,
+            std::unique_ptr<Model> model)
 {
-    // The entities the text re-creates are counted apart: a default model read first tells
-    // their share, since its own bookkeeping is known from the Add figures.
     std::istringstream is(text);
     const std::size_t before = HeapInUse();
     model->Read(is);
-    Report(what, n, *model, before);
+    const double total = static_cast<double>(HeapInUse() - before) / static_cast<double>(n);
+    Report(what, n, total - entityBytes, entityBytes);
 }
 
 }  // namespace
@@ -74,17 +90,10 @@ int main(int argc, char** argv)
 {
     const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     RegisterExampleShapes();
-    {
-        const std::size_t before = HeapInUse();
-        std::vector<G2BsEntity*> entities = MakeSegments(n, 7);
-        std::printf("%-44s N=%zu  %.1f bytes per entity\n", "the entities alone (ExSegment)", n,
-                    static_cast<double>(HeapInUse() - before) / static_cast<double>(n));
-        for (G2BsEntity* e : entities) {
-            delete e;
-        }
-    }
-    ByAdd("UtG2DefaultModel, Add", n, std::make_unique<UtG2DefaultModel>());
-    ByAdd("UtG2IndexedModel, Add", n, std::make_unique<UtG2IndexedModel>(0.5F));
+    const double entityBytes = EntityBytes(n);
+    std::printf("%-26s N=%zu  %.1f bytes per entity\n", "the entities (ExSegment)", n, entityBytes);
+    ByAdd("UtG2DefaultModel, Add", n, entityBytes, std::make_unique<UtG2DefaultModel>());
+    ByAdd("UtG2IndexedModel, Add", n, entityBytes, std::make_unique<UtG2IndexedModel>(0.5F));
 
     std::string text;
     {
@@ -96,9 +105,7 @@ int main(int argc, char** argv)
         source.Write(os);
         text = os.str();
     }
-    ByRead("UtG2DefaultModel, Read (entities included)", n, text,
-           std::make_unique<UtG2DefaultModel>());
-    ByRead("UtG2IndexedModel, Read (entities included)", n, text,
-           std::make_unique<UtG2IndexedModel>(0.5F));
+    ByRead("UtG2DefaultModel, Read", n, entityBytes, text, std::make_unique<UtG2DefaultModel>());
+    ByRead("UtG2IndexedModel, Read", n, entityBytes, text, std::make_unique<UtG2IndexedModel>(0.5F));
     return 0;
 }
