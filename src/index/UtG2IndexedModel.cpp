@@ -92,6 +92,8 @@ void SortByStamp(std::vector<Hit>& hits, std::vector<Hit>& buffer)
                   [](const Hit& a, const Hit& b) { return a.stamp < b.stamp; });
         return;
     }
+    // Every index below is a byte (masked with 0xFF) into a 256-entry array, or d < kDigits.
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
     std::array<std::array<std::uint32_t, 256>, kDigits> counts{};
     for (const Hit& hit : hits) {
         for (std::size_t d = 0; d < kDigits; ++d) {
@@ -113,6 +115,7 @@ void SortByStamp(std::vector<Hit>& hits, std::vector<Hit>& buffer)
         }
         hits.swap(buffer);
     }
+    // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
 }
 
 bool IsFinite(const ZnMB2DT<float>& box)
