@@ -54,6 +54,6 @@ python3 tools/bench_report.py "$json" "$outdir/$stamp.md" "$outdir/$stamp.png" "
     "$mode (filter '$filter', min time ${min_time} s); load average at the end: ${load_end}" || status=$?
 echo "results: $outdir/$stamp.md, plot: $outdir/$stamp.png"
 if ((status != 0)); then
-    echo "some answers differed from the default model's; see the results page" >&2
+    echo "the run or its report failed (a differing answer is named on the results page)" >&2
 fi
 exit "$status"

@@ -330,6 +330,11 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
 def plot(rep, out_png):
     sizes = sorted({k[3] for k in rep.rows})
     ops = ["OverlapSmall", "OverlapLarge"]
+    # One column per data shape that was run (a quick run has only the uniform one).
+    shapes = [shape for shape in SHAPES
+              if any(rep.t(op, shape, impl, n) is not None for op in ops for impl in IMPLS for n in sizes)]
+    if not shapes:
+        return
     with tempfile.TemporaryDirectory() as tmp:
         script = [
             "set terminal pngcairo size 1500,950 font ',10'",
@@ -341,10 +346,10 @@ def plot(rep, out_png):
             "set key top left font ',8'",
             "set xlabel 'entities N'",
             "set ylabel 'time per query (us)'",
-            "set multiplot layout 2,3 title 'Query time against N (log-log)'",
+            "set multiplot layout %d,%d title 'Query time against N (log-log)'" % (len(ops), len(shapes)),
         ]
         for op in ops:
-            for shape in SHAPES:
+            for shape in shapes:
                 plots = []
                 for impl in IMPLS:
                     pts = [(n, rep.t(op, shape, impl, n)) for n in sizes if rep.t(op, shape, impl, n) is not None]
