@@ -282,8 +282,11 @@ bool VrCamera2D::VCtoNC(int px, int py, double& nx, double& ny)
 {
     const int vcx = CenterOf(m_Viewport.xMin, m_Viewport.xMax);
     const int vcy = CenterOf(m_Viewport.yMin, m_Viewport.yMax);
-    nx = m_ViewRegion.GetCenterX() + Extent(vcx, px) / m_ZoomFactor;
-    ny = m_ViewRegion.GetCenterY() + Extent(py, vcy) / m_ZoomFactor;
+    // Both results come from the state before the call, even if an output is a field of it.
+    const double x = m_ViewRegion.GetCenterX() + Extent(vcx, px) / m_ZoomFactor;
+    const double y = m_ViewRegion.GetCenterY() + Extent(py, vcy) / m_ZoomFactor;
+    nx = x;
+    ny = y;
     return true;
 }
 
@@ -296,8 +299,10 @@ bool VrCamera2D::NCtoVC(double nx, double ny, int& px, int& py)
 {
     const int vcx = CenterOf(m_Viewport.xMin, m_Viewport.xMax);
     const int vcy = CenterOf(m_Viewport.yMin, m_Viewport.yMax);
-    px = ToPixel((nx - m_ViewRegion.GetCenterX()) * m_ZoomFactor, vcx);
-    py = ToPixel((m_ViewRegion.GetCenterY() - ny) * m_ZoomFactor, vcy);
+    const int x = ToPixel((nx - m_ViewRegion.GetCenterX()) * m_ZoomFactor, vcx);
+    const int y = ToPixel((m_ViewRegion.GetCenterY() - ny) * m_ZoomFactor, vcy);
+    px = x;
+    py = y;
     return true;
 }
 
