@@ -151,31 +151,11 @@ TEST(Camera2DConversion, RoundTripCanComeBackOnePixelNearer)
     }
 }
 
-// A subclass that converts straight into the camera's own fields.
-class ConvertIntoOwnFields : public UtG2Camera2D
-{
-public:
-    // The x result goes to the view region's top edge, which the y result is measured from.
-    double PixelIntoTopEdge(int px, int py)
-    {
-        double ny = 0.0;
-        VCtoNC(px, py, m_ViewRegion.yMax, ny);
-        return ny;
-    }
-    // The x result goes to the viewport's top row, which the y result is measured from.
-    int WorldIntoTopRow(double nx, double ny)
-    {
-        int py = 0;
-        NCtoVC(nx, ny, m_Viewport.yMin, py);
-        return py;
-    }
-};
-
 TEST(Camera2DConversion, ComputesBothResultsBeforeStoringEither)
 {
     // Viewport (0, 0, 800, 400), region (0, 0, 100, 100): zoom 4. Both results come from the
     // state before the call, even when the x result overwrites what the y result reads.
-    ConvertIntoOwnFields camera;
+    ConvertIntoOwnFields<UtG2Camera2D> camera;
     camera.SetViewport(0, 0, 800, 400);
     camera.SetViewRegion(kSquare);
     EXPECT_DOUBLE_EQ(camera.PixelIntoTopEdge(400, 40), 90.0);

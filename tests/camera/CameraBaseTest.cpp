@@ -457,30 +457,11 @@ TEST_F(CameraBase, RotationChangesNothing)
 
 }  // namespace
 
-// A base camera that converts straight into its own fields: the x result lands where the y
-// result is measured from.
-class BaseIntoOwnFields : public VrCamera2D
-{
-public:
-    double PixelIntoTopEdge(int px, int py)
-    {
-        double ny = 0.0;
-        VCtoNC(px, py, m_ViewRegion.yMax, ny);
-        return ny;
-    }
-    int WorldIntoTopRow(double nx, double ny)
-    {
-        int py = 0;
-        NCtoVC(nx, ny, m_Viewport.yMin, py);
-        return py;
-    }
-};
-
 TEST(CameraBaseConversion, ComputesBothResultsBeforeStoringEither)
 {
     // Viewport (0, 0, 800, 400), region (0, 0, 100, 100): zoom 4, centres (400, 200) and
     // (50, 50). Storing x first used to move the centre that y is measured from.
-    BaseIntoOwnFields camera;
+    ConvertIntoOwnFields<VrCamera2D> camera;
     camera.SetViewport(0, 0, 800, 400);
     camera.SetViewRegion(0.0, 0.0, 100.0, 100.0);
     EXPECT_DOUBLE_EQ(camera.PixelIntoTopEdge(400, 40), 90.0);  // 65 when x was stored first

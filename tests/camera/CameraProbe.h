@@ -72,4 +72,26 @@ inline std::ostream& operator<<(std::ostream& os, const VrRegion2D<double>& r)
     return os << "(" << r.xMin << ", " << r.yMin << ", " << r.xMax << ", " << r.yMax << ")";
 }
 
+// A camera that converts straight into its own fields: the x result lands where the y result
+// is measured from, which shows whether both results come from the state before the call.
+template <typename Camera>
+class ConvertIntoOwnFields : public Camera
+{
+public:
+    // The x result goes to the view region's top edge.
+    double PixelIntoTopEdge(int px, int py)
+    {
+        double ny = 0.0;
+        this->VCtoNC(px, py, this->m_ViewRegion.yMax, ny);
+        return ny;
+    }
+    // The x result goes to the viewport's top row.
+    int WorldIntoTopRow(double nx, double ny)
+    {
+        int py = 0;
+        this->NCtoVC(nx, ny, this->m_Viewport.yMin, py);
+        return py;
+    }
+};
+
 #endif
