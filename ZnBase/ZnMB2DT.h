@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Axis-aligned bounding box with tolerance tests. min <= max holds on both axes once a point
 // has been set or added; `valid` only records that. The tests never read `valid`: a reset box
 // behaves as the degenerate box at the origin.
@@ -72,10 +73,7 @@ struct ZnMB2DT
     }
 
     /// True when the point lies no more than `tolerance` outside any edge (edges count with 0).
-    bool Includes(ZnV2DT<T> point, T tolerance) const
-    {
-        return Inside(point, tolerance) != 0U;
-    }
+    bool Includes(ZnV2DT<T> point, T tolerance) const { return Inside(point, tolerance) != 0U; }
 
     /// True when both corners of `box` pass the point test.
     bool Includes(ZnMB2DT<T> box, T tolerance) const

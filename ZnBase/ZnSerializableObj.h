@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base of objects that have a text form on a stream. The defaults write and read nothing and
 // leave the stream as it was; a class whose objects are stored overrides both.
 // There is deliberately no virtual destructor here: the destructor is protected, so an object

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two-dimensional vector, used by the model as a point (pick positions, box corners).
 // A plain value: no heap memory, no virtual operations, copied freely.
 #ifndef ZNBASE_ZNV2DT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boost.Geometry's rtree queried directly: packed (bulk construction) and built by one insert
 // per entity, both answering in tree order (compared as sets), and a packed tree whose hits
 // are sorted into model order and returned as a std::list<G2BsEntity*>, the same answer the

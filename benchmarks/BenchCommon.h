@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared parts of the benchmark binary: the seeded data sets, the query windows, the fixture
 // cache and the interface every measured implementation ("subject") offers.
 // A subject owns what it built (models own their entities; baselines point at a model's

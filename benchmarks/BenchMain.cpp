@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of the benchmark binary: registers every query benchmark as
 // "<Op>/<shape>/<implementation>/<n>", then the Add, Remove, Write, Read and memory ones, in
 // (shape, n) groups so that each group's fixtures are built once and dropped afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's models and the plain baselines: the default model, the indexed model (when
 // built), a raw std::list walk over copies of the same entities, a flat vector of boxes, the "edited"
 // variants whose entities lie in random heap order, and the mutation and text benchmarks.

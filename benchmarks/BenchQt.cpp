@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt 5's QGraphicsScene as a peer, with NoIndex and with BspTreeIndex. Each entity is an item
 // whose bounding rectangle is exactly the entity's box (no pen margin), queried with
 // IntersectsItemBoundingRect / ContainsItemBoundingRect in AscendingOrder, which for items

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Build helpers shared by every target of this project.
 
 # The include forms hosts use: "ZnBase/ZnMB2DT.h", "UtG2DefaultModel.h", "G2BsEntity.h".

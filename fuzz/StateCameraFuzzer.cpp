@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the state managers and the cameras. The input bytes are decoded into a
 // sequence of calls, each checked against what the headers promise:
 //  - managers (made, copied, assigned and destroyed in any order) register, find and change

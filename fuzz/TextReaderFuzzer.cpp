@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the model's text reader, with the example shapes registered. Beyond "no
 // crash, no leak, no undefined behaviour" it checks three properties on every input:
 //  - Read announces "REDRAW" once per stored entity and once at the end;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Abstract base of every entity model: the ten model operations a concrete model implements,
 // the observer list with its notification, and convenience forms of the spatial queries.
 // Observers are not owned: the model never deletes them and its destructor only forgets them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base of the host's mouse-interaction states: keeps the state's fixed name, the model and
 // view it works on (stored and handed on, never called, never owned) and where the left
 // button was pressed, where the mouse was last seen and whether the left button is held.
@@ -57,12 +58,12 @@ protected:
     /// Copies the same six members; self-assignment changes nothing.
     UtG2AbstractState& operator=(const UtG2AbstractState& other);
 
-    std::string m_Name;               ///< fixed for the object's life
-    VrPoint2D<int> m_DownPoint;       ///< position of the last left-button press
-    VrPoint2D<int> m_CurrentPoint;    ///< last position of a left press, release or move
-    bool m_LButtonDown;               ///< true from a left press until the next left release
-    UtG2AbstractModel* m_Model;       ///< the model worked on; not owned
-    VrAbstractCubicView* m_View;      ///< the view worked on; not owned
+    std::string m_Name;             ///< fixed for the object's life
+    VrPoint2D<int> m_DownPoint;     ///< position of the last left-button press
+    VrPoint2D<int> m_CurrentPoint;  ///< last position of a left press, release or move
+    bool m_LButtonDown;             ///< true from a left press until the next left release
+    UtG2AbstractModel* m_Model;     ///< the model worked on; not owned
+    VrAbstractCubicView* m_View;    ///< the view worked on; not owned
 };
 
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base of the state managers: routes the window's seven mouse events to the current state and
 // keeps the model and view that a state receives when it becomes current. It stores, finds
 // and owns no states itself (subclasses do) and never deletes the current state, the model

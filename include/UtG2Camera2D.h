@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's 2D camera: converts window pixels (int, x right, y down) to normalised
 // coordinates (double, x right, y up) and back, with one zoom factor in pixels per normalised
 // unit on both axes. Horizontally the viewport's integer centre column meets the view region's

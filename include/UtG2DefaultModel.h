@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's concrete model: owns a list of entities in insertion order and answers every
 // spatial query with one walk of that list, in model order. Every insertion, including those
 // of Add(const G2BsEntity&) and Read, goes through the virtual Add(G2BsEntity*), so a derived
@@ -47,10 +48,10 @@ public:
     /// Deletes the held entities (announcing nothing), then reads a count and that many
     /// entities, each re-created by class name and added through Add(G2BsEntity*), then
     /// announces "REDRAW" once more. A count of zero or less is an empty model, not bad
-    /// text: nothing is read and failbit stays clear. Bad text: when the count, a class name or an entity's
-    /// data cannot be extracted, or no class is registered under a name, reading stops there;
-    /// the entities read so far stay, the entity being read is deleted, the final "REDRAW" is
-    /// still announced and failbit is left set on the stream (set here when the stream itself
+    /// text: nothing is read and failbit stays clear. Bad text: when the count, a class name or an
+    /// entity's data cannot be extracted, or no class is registered under a name, reading stops
+    /// there; the entities read so far stay, the entity being read is deleted, the final "REDRAW"
+    /// is still announced and failbit is left set on the stream (set here when the stream itself
     /// did not fail, as for an unknown class name). Nothing is reserved by count, so a huge
     /// count on a short text stops at the first failure. An entity that Add refuses (false, and
     /// Exist does not report it held) is deleted.
@@ -85,8 +86,7 @@ public:
     /// asked. Null when none does.
     G2BsEntity* GetElementsPickedBy(const ZnV2DT<float>& point) override;
     /// Always empty: this model defines no closeness measure.
-    std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point,
-                                              float distance) override;
+    std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point, float distance) override;
 
 protected:
     /// The held entities in model order, for derived models that walk them.
@@ -107,9 +107,9 @@ private:
     // does not interleave with the list nodes that the queries walk.
     struct Slot;
     std::unique_ptr<Slot[]> m_Slots;
-    std::size_t m_SlotMask = 0;   ///< capacity - 1 (capacity is a power of two), 0 when none
-    std::size_t m_SlotCount = 0;  ///< capacity of m_Slots
-    std::uint64_t m_Revision = 0; ///< bumped by every change of m_Elements
+    std::size_t m_SlotMask = 0;    ///< capacity - 1 (capacity is a power of two), 0 when none
+    std::size_t m_SlotCount = 0;   ///< capacity of m_Slots
+    std::uint64_t m_Revision = 0;  ///< bumped by every change of m_Elements
 
     Slot* FindSlot(const G2BsEntity* entity) const;
     void ReserveSlots(std::size_t count);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ready-made state manager: keeps the registered states in registration order, finds one
 // by its own name (exact comparison) and owns them. Copies share ownership: every manager
 // copied or assigned from another holds the same state objects, and each state is deleted

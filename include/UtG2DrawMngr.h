@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draw manager implemented by the host: it renders entities and models its own way. The
 // library declares it and never holds or calls one. It has no state, and is destroyed through
 // its own derived type, never through a UtG2DrawMngr*.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Export macro of the QrUtGeom2D shared library: every exported class carries it whole.
 #ifndef QRUTGEOM2D_UTG2EXPORT_H
 #define QRUTGEOM2D_UTG2EXPORT_H

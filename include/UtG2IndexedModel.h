@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A default model with a spatial index: same contents, ownership, announcements, text form and
 // answers in model order as UtG2DefaultModel, but queries visit only entities whose indexed box
 // can match and re-test each against its current box. Invariant: the index holds exactly the
@@ -90,8 +91,7 @@ public:
     /// Entities whose box lies within Euclidean distance `distance` of `point` (0 inside or
     /// on the box), in model order. Empty for a negative or NaN distance or a point that is
     /// not finite; a box with a NaN coordinate is never close.
-    std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point,
-                                              float distance) override;
+    std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point, float distance) override;
 
 private:
     struct Impl;

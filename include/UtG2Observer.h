@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Observer of a model, implemented by the host (typically its view). Models store observers
 // without owning them; an observer is destroyed through its own derived type, never through
 // this base, and is removed from every model that may still notify before it goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process-wide registry that creates entities from the class name found in a text.
 // Only entity classes can be registered, so a created object is always a G2BsEntity and the
 // `void*` result converts back to G2BsEntity* soundly. Registration is not thread-safe:

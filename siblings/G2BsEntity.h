@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A drawable entity that a model holds. Subclasses keep m_BoundingBox enclosing their geometry
 // (in model coordinates) whenever it changes; the model reads the box at query time and never
 // changes it. The text form starts with the class name under which the class is registered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Export macro of the entity layer's shared library.
 #ifndef REREVA_EXPORT_H
 #define REREVA_EXPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view that a host window derives from. The library only stores and passes pointers to
 // it: it never dereferences, creates or deletes a view.
 #ifndef VUZEDUZU_VRABSTRACTCUBICVIEW_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Camera base of the viewer layer: the viewport (int pixels, y down), the view region
 // (normalised coordinates, y up), the bound of the whole drawing and one zoom factor (pixels
 // per normalised unit, both axes). Every change of the viewport or the view region ends in a
@@ -35,8 +36,8 @@ public:
     /// Stores (xMin, yMin, xMax, yMax) with z in [0, 0].
     virtual bool SetViewBound(double xMin, double yMin, double xMax, double yMax);
     /// The stored bound in the order (xMin, yMin, zMin, xMax, yMax, zMax).
-    virtual void GetViewBound(double& xMin, double& yMin, double& zMin, double& xMax,
-                              double& yMax, double& zMax);
+    virtual void GetViewBound(double& xMin, double& yMin, double& zMin, double& xMax, double& yMax,
+                              double& zMax);
     /// The stored x/y extent of the bound.
     virtual VrRegion2D<double> GetViewBound();
     /// The stored x/y extent in the order (xMin, yMin, xMax, yMax).

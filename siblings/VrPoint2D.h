@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two-dimensional position of the viewer layer: int for pixels, double for normalised
 // (world) coordinates. A plain value.
 #ifndef VUZEDUZU_VRPOINT2D_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Axis-aligned rectangle of the viewer layer. For a pixel viewport yMin is the top row (pixel
 // y grows downward); for a region in normalised coordinates yMin is the bottom edge (y grows
 // upward). Nothing here puts a region in order: one whose minimum is not below its maximum on
@@ -21,8 +22,7 @@ public:
     /// Stores the four values exactly as given, never reordered.
     VrRegion2D(T xMin_, T yMin_, T xMax_, T yMax_)
         : xMin(xMin_), yMin(yMin_), xMax(xMax_), yMax(yMax_)
-    {
-    }
+    {}
     VrRegion2D(const VrRegion2D&) = default;
     VrRegion2D& operator=(const VrRegion2D&) = default;
     ~VrRegion2D() = default;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Export macro of the viewer layer's shared library.
 #ifndef VUZEDUZU_EXPORT_H
 #define VUZEDUZU_EXPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a virtual member function sits in its class's virtual table, read from a pointer to
 // it. A host compiled against the headers calls through fixed slots, so the order in which a
 // class declares its virtual operations is part of its binary interface.

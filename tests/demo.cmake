@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Smoke test of the demo host program: it runs its whole session and checks its own results;
 # the test passes when the demo exits 0 (every check held, no sanitizer report) and prints no
 # mismatch.

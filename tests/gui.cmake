@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The viewer driven through real X events (label "gui"). Needs a virtual X server and the
 # tools that drive and photograph it; off by default so that the unit-test runs need no X.
 # .ci/steps/50-gui.sh turns it on in a build of its own.

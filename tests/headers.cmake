@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every public header compiles on its own, as C++17 and as C++20, with strict warnings.
 file(GLOB qrutgeom2d_public_headers CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/include/*.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The README's C++ examples are built and run as tests, so that they stay true.
 set(readme "${PROJECT_SOURCE_DIR}/README.md")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${readme}")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release, runs them and writes
 # benchmarks/results/<date>-<machine>.md with the figures, the ratio behind each goal and a
 # log-log plot of query time against N (<date>-<machine>.png beside it).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns the benchmark binary's JSON output into the results page and the log-log plot.
 
 Usage: bench_report.py RESULTS.json OUT.md OUT.png COMMIT

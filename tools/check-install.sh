@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the library into a temporary prefix and builds and runs a host project against it
 # with find_package(QrUtGeom2D CONFIG REQUIRED); also checks the pkg-config file.
 set -euo pipefail

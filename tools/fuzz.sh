@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each one from its committed
 # seed corpus (fuzz/corpus/<target>/) for a bounded time. Any finding fails the run: a crash,
 # a sanitizer report, a leak, a time-out or a broken property. Prints each target's executions.

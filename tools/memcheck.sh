@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the tests without sanitizers (build/memcheck) and runs every test binary, and the
 # demo host when it is built, under valgrind memcheck: any error, or any definite, indirect
 # or possible leak, fails the run. Prints each binary's error and leak figures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Static analysis of the library and its sibling layers (src/, siblings/, ZnBase/, include/):
 # clang-tidy with the committed .clang-tidy (every warning is an error) and cppcheck with
 # tools/cppcheck-suppressions.txt. Either one finding anything fails the run.

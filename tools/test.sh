@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs all tests, in the plain developer build and in the ASan+UBSan
 # build. Usage: bash tools/test.sh [dev|asan]   (default: both)
 set -euo pipefail

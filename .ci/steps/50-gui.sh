@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The viewer's GUI test: builds g2d-viewer with the GUI test registered and runs it under a
 # virtual X server (xvfb-run, from .ci/packages.txt).
 set -euo pipefail

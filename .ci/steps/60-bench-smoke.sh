@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmark binary in Release and runs it briefly on the two smallest sizes: every
 # implementation's answers are checked against the default model (exit 1 on a mismatch).
 # Timings from this run mean nothing; tools/bench.sh does the real measurement.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the demo prints: numbered sections, plain lines, and checks whose failures are counted
 // so that main can turn any mismatch into a non-zero exit code.
 #ifndef QRUTGEOM2D_DEMO_DEMOREPORT_H

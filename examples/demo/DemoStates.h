@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's mouse-interaction states, each a small subclass of UtG2AbstractState that
 // overrides only the handlers it needs. A state works on the model and the view its manager
 // handed it (neither owned) and reports what it did through DemoView::Note.

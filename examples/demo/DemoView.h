@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's view: what a host window would be, minus the window. The states reach it through
 // the VrAbstractCubicView pointer their manager hands them; it owns the window's camera,
 // keeps the selection, and collects what the states say they did so that the scripted session

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Human-readable names for the entities of the demo's drawing ("kitchen table"), so that the
 // demo's report can say what a query found. The labels only point at entities: the model owns
 // them, and a label is forgotten with Forget before its entity is deleted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first part of the demo: the model on its own. Builds the floor plan, runs each spatial
 // query and a pick, writes the model's text to a file, reads it back into a second model and
 // checks that both hold the same.

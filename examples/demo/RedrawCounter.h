@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's model observer: counts the "REDRAW" announcements a model makes. A real host's
 // view would repaint here; the demo only counts, so that it can report and check them.
 // The counter does not own the model; it must be removed from the model before it goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SampleDrawing.h"
 
 #include "EntityLabels.h"

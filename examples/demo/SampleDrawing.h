@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's embedded drawing: a small flat seen from above, in decimetres (1 unit = 10 cm),
 // 24 m by 16 m with its lower-left corner at the origin. Outer walls, inner walls with door
 // gaps, and furniture made of the example segments, rectangles and circles.

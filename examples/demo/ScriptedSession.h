@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second part of the demo: an interactive session without a window. The view gets a
 // camera fitted to the drawing, a state manager gets the model and the view, the demo's states
 // are registered, and a scripted sequence of mouse events (window pixels) is replayed through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SvgDrawMngr.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's draw manager: renders what the window shows as an SVG picture of the viewport's
 // size. It asks the model only for the entities that overlap the region the whole viewport
 // shows, and places every point through the camera's NCtoVC, so the picture is exactly what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo host program: shows how a host application puts the library's pieces together.
 //
 //   qrutgeom2d-demo [--out DIR]

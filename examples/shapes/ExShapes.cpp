@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ExShapes.h"
 
 #include <algorithm>

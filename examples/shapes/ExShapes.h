@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Example host entities shared by the demo, the viewer, the tests, the benchmarks and the
 // fuzzers: a line segment, an axis-aligned rectangle and a circle. Each keeps its bounding
 // box up to date, is picked within a tolerance of its outline, and has a text form

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing a model file for the viewer, so that a bad file never costs the drawing
 // on screen: a file is read into a new model that the caller takes only when the whole text
 // read cleanly, and a file is written next to its target and renamed over it afterwards.

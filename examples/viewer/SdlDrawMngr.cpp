@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SdlDrawMngr.h"
 
 #include <algorithm>

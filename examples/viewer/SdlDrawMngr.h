@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's draw manager: renders the example shapes with an SDL renderer, placing every
 // point through the camera. The renderer, the camera and the selection belong to the window;
 // this class only borrows them for its whole life.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // g2d-viewer: a small editor on SDL2 that drives the library from a real window.
 //   g2d-viewer [--trace] [--size WxH] [--software] [MODEL_FILE]
 //   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software]

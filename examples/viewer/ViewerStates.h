@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's mouse-interaction states. The state manager owns them once registered; each
 // works on the model and the view (the viewer window) that the manager handed it when it
 // became current, and never keeps an entity pointer past the gesture that found it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's window: an SDL window and renderer that is the view of the state manager, the
 // observer of the model it shows and the owner of that model, the camera, the draw manager and
 // the selection. Events go to the state manager; the model is only ever replaced by one that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2Camera2D.h"
 
 UtG2Camera2D::UtG2Camera2D() : VrCamera2D() {}

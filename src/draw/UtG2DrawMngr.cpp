@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2DrawMngr.h"
 
 UtG2DrawMngr::UtG2DrawMngr() = default;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2IndexedModel.h"
 
 #include <algorithm>
@@ -363,8 +364,9 @@ struct UtG2IndexedModel::Impl
             const Point corner(slot->x, slot->y);
             const Entry key{Box(corner, corner), entity, 0};
             if (stamp != nullptr) {
-                tree.query(bgi::intersects(key.box) &&
-                               bgi::satisfies([entity](const Entry& e) { return e.Entity() == entity; }),
+                tree.query(bgi::intersects(key.box) && bgi::satisfies([entity](const Entry& e) {
+                               return e.Entity() == entity;
+                           }),
                            boost::make_function_output_iterator(
                                [stamp](const Entry& e) { *stamp = e.stamp; }));
             }
@@ -390,11 +392,10 @@ struct UtG2IndexedModel::Impl
         }
         // The current boxes are read in a loop of their own, after the tree walk, so that the
         // processor can fetch several entities at once.
-        hits.erase(std::remove_if(hits.begin(), hits.end(),
-                                  [&test](const Hit& hit) {
-                                      return !test(hit.entity->GetBoundingBox());
-                                  }),
-                   hits.end());
+        hits.erase(
+            std::remove_if(hits.begin(), hits.end(),
+                           [&test](const Hit& hit) { return !test(hit.entity->GetBoundingBox()); }),
+            hits.end());
         std::vector<Hit> buffer = std::move(sortScratch);
         SortByStamp(hits, buffer);
         if (buffer.capacity() <= kKeptScratch) {
@@ -454,8 +455,7 @@ void UtG2IndexedModel::SyncIndex()
 
 UtG2IndexedModel::UtG2IndexedModel(float pickReach)
     : m_Impl(std::make_unique<Impl>()), m_PickReach(pickReach >= 0.0F ? pickReach : 0.0F)
-{
-}
+{}
 
 UtG2IndexedModel::UtG2IndexedModel(const UtG2IndexedModel& other)
     : UtG2DefaultModel(other), m_Impl(std::make_unique<Impl>()), m_PickReach(other.m_PickReach)
@@ -558,9 +558,10 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
         return {};
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
-    std::list<G2BsEntity*> removed = m_Impl->ToList(m_Impl->Collect(
-        bgi::covered_by(query),
-        [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }));
+    std::list<G2BsEntity*> removed = m_Impl->ToList(
+        m_Impl->Collect(bgi::covered_by(query), [&box](const ZnMB2DT<float>& current) {
+            return box.Includes(current, 0.0F);
+        }));
     for (G2BsEntity* entity : removed) {
         m_Impl->Erase(entity);
         Detach(entity);
@@ -611,9 +612,10 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsOverlapedOn(const ZnMB2DT<fl
         return {};
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
-    return m_Impl->ToList(m_Impl->Collect(
-        bgi::intersects(query),
-        [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }));
+    return m_Impl->ToList(
+        m_Impl->Collect(bgi::intersects(query), [&box](const ZnMB2DT<float>& current) {
+            return box.Overlaps(current, 0.0F);
+        }));
 }
 
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<float>& box)
@@ -626,9 +628,10 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<flo
         return {};
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
-    return m_Impl->ToList(m_Impl->Collect(
-        bgi::covered_by(query),
-        [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }));
+    return m_Impl->ToList(
+        m_Impl->Collect(bgi::covered_by(query), [&box](const ZnMB2DT<float>& current) {
+            return box.Includes(current, 0.0F);
+        }));
 }
 
 G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)

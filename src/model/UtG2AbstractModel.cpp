@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2AbstractModel.h"
 
 #include <algorithm>
@@ -19,8 +20,7 @@ ZnMB2DT<float> BoxOfCorners(float x1, float y1, float x2, float y2)
 
 UtG2AbstractModel::UtG2AbstractModel() = default;
 
-UtG2AbstractModel::UtG2AbstractModel(const UtG2AbstractModel& other)
-    : ZnSerializableObj(other)
+UtG2AbstractModel::UtG2AbstractModel(const UtG2AbstractModel& other) : ZnSerializableObj(other)
 {
     for (UtG2Observer* observer : other.m_Listeners) {
         AddListener(observer);
@@ -60,12 +60,10 @@ std::list<G2BsEntity*> UtG2AbstractModel::GetElementsOverlapedOn(float x1, float
     return GetElementsOverlapedOn(BoxOfCorners(x1, y1, x2, y2));
 }
 
-std::list<G2BsEntity*> UtG2AbstractModel::GetElementsOverlapedOn(
-    const VrRegion2D<double>& region)
+std::list<G2BsEntity*> UtG2AbstractModel::GetElementsOverlapedOn(const VrRegion2D<double>& region)
 {
-    return GetElementsOverlapedOn(
-        static_cast<float>(region.xMin), static_cast<float>(region.yMax),
-        static_cast<float>(region.xMax), static_cast<float>(region.yMin));
+    return GetElementsOverlapedOn(static_cast<float>(region.xMin), static_cast<float>(region.yMax),
+                                  static_cast<float>(region.xMax), static_cast<float>(region.yMin));
 }
 
 std::list<G2BsEntity*> UtG2AbstractModel::GetElementsIncludedIn(float x1, float y1, float x2,
@@ -74,12 +72,10 @@ std::list<G2BsEntity*> UtG2AbstractModel::GetElementsIncludedIn(float x1, float 
     return GetElementsIncludedIn(BoxOfCorners(x1, y1, x2, y2));
 }
 
-std::list<G2BsEntity*> UtG2AbstractModel::GetElementsIncludedIn(
-    const VrRegion2D<double>& region)
+std::list<G2BsEntity*> UtG2AbstractModel::GetElementsIncludedIn(const VrRegion2D<double>& region)
 {
-    return GetElementsIncludedIn(
-        static_cast<float>(region.xMin), static_cast<float>(region.yMax),
-        static_cast<float>(region.xMax), static_cast<float>(region.yMin));
+    return GetElementsIncludedIn(static_cast<float>(region.xMin), static_cast<float>(region.yMax),
+                                 static_cast<float>(region.xMax), static_cast<float>(region.yMin));
 }
 
 G2BsEntity* UtG2AbstractModel::GetElementsPickedBy(float x, float y)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2DefaultModel.h"
 
 #include <cstdint>
@@ -97,7 +98,8 @@ void UtG2DefaultModel::Write(std::ostream& os)
     os << static_cast<int>(m_Elements.size()) << "\n";
     for (G2BsEntity* entity : m_Elements) {
         static_cast<ZnSerializableObj*>(entity)->Write(os);
-        os << " " << "\n";
+        os << " "
+           << "\n";
     }
 }
 
@@ -318,7 +320,8 @@ void UtG2DefaultModel::EraseSlot(Slot* slot)
          j = (j + 1) & m_SlotMask) {
         const std::size_t home = HashPointer(m_Slots[j].key) & m_SlotMask;
         // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
-        const bool homeBetween = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        const bool homeBetween =
+            hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
         if (!homeBetween) {
             m_Slots[hole] = m_Slots[j];
             hole = j;

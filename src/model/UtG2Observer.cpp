@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2Observer.h"
 
 namespace {

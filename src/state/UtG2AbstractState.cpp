@@ -1,11 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2AbstractState.h"
 
 UtG2AbstractState::UtG2AbstractState() : UtG2AbstractState(std::string("UnNamed")) {}
 
 UtG2AbstractState::UtG2AbstractState(const std::string& name)
     : m_Name(name), m_LButtonDown(false), m_Model(nullptr), m_View(nullptr)
-{
-}
+{}
 
 UtG2AbstractState::UtG2AbstractState(const UtG2AbstractState& other) = default;
 

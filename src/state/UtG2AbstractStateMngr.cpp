@@ -1,11 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2AbstractStateMngr.h"
 
 #include "UtG2AbstractState.h"
 
 UtG2AbstractStateMngr::UtG2AbstractStateMngr()
     : m_CurrentState(nullptr), m_Model(nullptr), m_View(nullptr)
-{
-}
+{}
 
 UtG2AbstractStateMngr::UtG2AbstractStateMngr(const UtG2AbstractStateMngr& other) = default;
 
@@ -65,14 +65,12 @@ bool UtG2AbstractStateMngr::OnRButtonUp(unsigned int x, unsigned int y, unsigned
     return m_CurrentState != nullptr && m_CurrentState->OnRButtonUp(x, y, flags);
 }
 
-bool UtG2AbstractStateMngr::OnLButtonDblClick(unsigned int x, unsigned int y,
-                                              unsigned long flags)
+bool UtG2AbstractStateMngr::OnLButtonDblClick(unsigned int x, unsigned int y, unsigned long flags)
 {
     return m_CurrentState != nullptr && m_CurrentState->OnLButtonDblClick(x, y, flags);
 }
 
-bool UtG2AbstractStateMngr::OnRButtonDblClick(unsigned int x, unsigned int y,
-                                              unsigned long flags)
+bool UtG2AbstractStateMngr::OnRButtonDblClick(unsigned int x, unsigned int y, unsigned long flags)
 {
     return m_CurrentState != nullptr && m_CurrentState->OnRButtonDblClick(x, y, flags);
 }

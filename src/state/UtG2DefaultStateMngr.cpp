@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UtG2DefaultStateMngr.h"
 
 #include <new>
@@ -20,8 +21,7 @@ UtG2DefaultStateMngr::UtG2DefaultStateMngr() = default;
 
 UtG2DefaultStateMngr::UtG2DefaultStateMngr(const UtG2DefaultStateMngr& other)
     : UtG2AbstractStateMngr(other), m_States(other.m_States), m_Holds(other.m_Holds)
-{
-}
+{}
 
 UtG2DefaultStateMngr& UtG2DefaultStateMngr::operator=(const UtG2DefaultStateMngr& other)
 {

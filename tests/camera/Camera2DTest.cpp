@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 2D camera's own rules: the conversions with their anchoring and truncation, the zoom
 // factor's rule and its failures, copying, and defined results far outside the int range.
 #include <gtest/gtest.h>

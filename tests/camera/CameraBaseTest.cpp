@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a viewer host does with the camera it inherits from the viewer layer: set up, pan,
 // zoom about the centre, fit, zoom window, drag and scroll bars, on the library's camera.
 #include <gtest/gtest.h>

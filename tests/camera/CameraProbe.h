@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers for the camera: a subclass that opens the protected members to the tests, and
 // a snapshot of everything a host can observe of a camera.
 #ifndef QRUTGEOM2D_TESTS_CAMERAPROBE_H

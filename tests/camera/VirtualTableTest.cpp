@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera keeps the camera base's virtual operations in the designed slot order,
 // UpdateZoomFactor last: a host's camera compiled against these headers calls through those
 // slots, and the base reaches the zoom rule through the last one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses the installed indexed model through its public header only: Boost stays inside.
 #include <cstdio>
 #include <memory>

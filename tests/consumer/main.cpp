@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses the installed package with the same include forms as inside the tree.
 #include <cstdio>
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The draw manager is an interface: only a host's subclass can be made, copied and destroyed,
 // and the two drawing operations reach the subclass through the interface.
 #include <gtest/gtest.h>

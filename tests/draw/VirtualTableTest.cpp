@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The draw manager keeps its destructor first and its two drawing operations after it: a
 // host's draw manager compiled against the header calls through those slots.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's model files: a file that does not read cleanly yields no model (so the window
 // keeps the one it shows) and a report of where reading stopped; writing replaces a file only
 // once the new text is complete.

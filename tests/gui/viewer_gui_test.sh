@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drives g2d-viewer with real X events on a running X server (DISPLAY set, for instance by
 # xvfb-run): draws a segment, rubber-band selects two entities and deletes them, pans, zooms
 # and saves with Ctrl+S; then checks the saved file and a screenshot of the window, and that a

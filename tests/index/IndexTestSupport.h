@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test doubles for the indexed model: an entity with an id, a box stored exactly as given and
 // a pick slack, that counts its live instances; an observer that records what it hears and
 // what its model answers at that moment; and seeded random boxes on a coarse grid, so that

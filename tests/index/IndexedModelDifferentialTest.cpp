@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The indexed model against the default model: the same seeded operations applied to both
 // must give the same lists in the same order, the same "REDRAW" logs (with what observers see
 // at each announcement), the same text and the same ownership.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Behaviour of the indexed model beyond the default model's: stale bounds after the host moved
 // entities, Refresh, the distance query and the pick reach.
 #include <gtest/gtest.h>

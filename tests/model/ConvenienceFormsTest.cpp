@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The abstract model's float, region and vector forms: what box or point they hand to the
 // virtual forms, and that they return exactly what those return.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default model: ownership, announcements, order of results, picking, copying, the box
 // queries against a brute-force oracle, and the pointer table behind Exist and Remove.
 #include <gtest/gtest.h>

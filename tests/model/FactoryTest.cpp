@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class registry: which registrations it refuses and what it creates. The registry lives
 // for the whole process, so every name used here is unique to its test.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test doubles shared by the model tests: an entity that counts its live instances and logs
 // its destruction, observers that record what they hear, and models that refuse entities.
 #ifndef QRUTGEOM2D_TESTS_MODEL_MODELTESTSUPPORT_H

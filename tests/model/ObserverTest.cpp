@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Observer registration and notification of the abstract model, observers of copied models,
 // and the observer's tag.
 #include <gtest/gtest.h>

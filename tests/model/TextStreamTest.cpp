@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model's text form: the exact bytes written, round trips, announcements while reading,
 // tolerant whitespace, and bad input, which must leave a sound model and a failed stream.
 #include <gtest/gtest.h>

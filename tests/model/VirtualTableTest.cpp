@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model classes and the observer keep their virtual operations in the designed slot
 // order: a host's observer, model or derived model compiled against these headers calls
 // through those slots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An example shape that counts its live instances in a counter owned by the test, so that a
 // test sees a leak or a double delete in the count. Clones count too.
 #ifndef QRUTGEOM2D_TESTS_RELIABILITY_COUNTEDSHAPE_H

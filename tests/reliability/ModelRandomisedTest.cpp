@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Model-based randomised test of UtG2DefaultModel. Long seeded sequences of every model
 // operation run against a real model and against a plain oracle: the expected entities in
 // order (with the shape each one is), query answers computed by brute force on whole-number

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regressions found by the fuzzers in the example shapes.
 #include <gtest/gtest.h>
 

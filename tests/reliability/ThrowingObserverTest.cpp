@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An observer whose Update throws, in the middle of the observer list: the exception leaves
 // NotityAll at once (later observers miss that message), the observer list is unchanged, and
 // the model stays consistent and still owns what it had stored when the exception left. The

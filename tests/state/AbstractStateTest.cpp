@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base state: what each base handler does to the tracked points and the flag, the name
 // it is made with, and that copying shares (never owns) the model and view.
 #include <gtest/gtest.h>

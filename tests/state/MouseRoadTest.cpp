@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One mouse event's whole road: the host calls the manager, the manager the current state,
 // the state adds an entity to the model it was handed, the model tells its observer, and
 // the state's result comes back to the host.

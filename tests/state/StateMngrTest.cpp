@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The managers: routing to the current state, lookup by exact name, registration refusals,
 // changing the current state and handing over the model and view, and deletion of the
 // registered states on destruction.

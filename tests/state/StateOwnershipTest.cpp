@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared ownership of the states between copies of a default manager: every state is
 // deleted once, when the last manager holding it goes, whatever the order of destruction;
 // assignment releases the target's former states; a state registered after a copy belongs

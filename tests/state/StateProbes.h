@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test doubles for the state tests: a state that exposes its tracked members, records the
 // calls it receives and logs its destruction into a log owned by the test, and a view and
 // a manager subclass that only exist to be pointed at or derived from.

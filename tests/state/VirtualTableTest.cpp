@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state and the managers keep their virtual operations in the designed slot order: a
 // host's states and managers compiled against these headers call through those slots.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value templates: the box's growth and tolerance tests, the region's integer and double
 // arithmetic, and the defaults of the point and the region.
 #include <gtest/gtest.h>

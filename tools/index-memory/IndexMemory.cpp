@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap bytes per entity of the models, measured with glibc's mallinfo2, counted as the
 // benchmark binary counts them: "model" is what a model allocated for its entities (list
 // nodes, pointer tables, the rtree and its bookkeeping), "with entities" adds the entities'

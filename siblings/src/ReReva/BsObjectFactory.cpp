@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BsObjectFactory.h"
 
 #include <algorithm>

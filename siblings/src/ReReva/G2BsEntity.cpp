@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "G2BsEntity.h"
 
 G2BsEntity::~G2BsEntity() = default;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "VrAbstractCubicView.h"
 
 VrAbstractCubicView::~VrAbstractCubicView() = default;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "VrCamera2D.h"
 
 #include <algorithm>
@@ -28,17 +29,9 @@ float ToRatio(double v)
 }  // namespace
 
 VrCamera2D::VrCamera2D()
-    : m_Viewport(0, 0, 1, 1),
-      m_ViewRegion(0.0, 0.0, 1.0, 1.0),
-      m_ZoomFactor(1.0),
-      m_BoundXMin(0.0),
-      m_BoundYMin(0.0),
-      m_BoundZMin(0.0),
-      m_BoundXMax(1.0),
-      m_BoundYMax(1.0),
-      m_BoundZMax(0.0)
-{
-}
+    : m_Viewport(0, 0, 1, 1), m_ViewRegion(0.0, 0.0, 1.0, 1.0), m_ZoomFactor(1.0), m_BoundXMin(0.0),
+      m_BoundYMin(0.0), m_BoundZMin(0.0), m_BoundXMax(1.0), m_BoundYMax(1.0), m_BoundZMax(0.0)
+{}
 
 VrCamera2D::VrCamera2D(const VrCamera2D& other) = default;
 
@@ -77,8 +70,8 @@ bool VrCamera2D::SetViewBound(double xMin, double yMin, double xMax, double yMax
     return SetViewBound(xMin, yMin, 0.0, xMax, yMax, 0.0);
 }
 
-void VrCamera2D::GetViewBound(double& xMin, double& yMin, double& zMin, double& xMax,
-                              double& yMax, double& zMax)
+void VrCamera2D::GetViewBound(double& xMin, double& yMin, double& zMin, double& xMax, double& yMax,
+                              double& zMax)
 {
     xMin = m_BoundXMin;
     yMin = m_BoundYMin;
@@ -178,8 +171,8 @@ VrRegion2D<double> VrCamera2D::GetRevisedRegion()
 
 bool VrCamera2D::ReplaceViewRegion(const VrRegion2D<double>& region)
 {
-    const bool finite = IsFinite(region.xMin) && IsFinite(region.yMin) &&
-                        IsFinite(region.xMax) && IsFinite(region.yMax);
+    const bool finite = IsFinite(region.xMin) && IsFinite(region.yMin) && IsFinite(region.xMax) &&
+                        IsFinite(region.yMax);
     if (!finite || !region.IsValid()) {
         return false;
     }
