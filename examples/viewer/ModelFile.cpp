@@ -25,7 +25,7 @@ bool OnlySpaceFrom(const std::string& text, std::size_t offset)
 
 }  // namespace
 
-std::unique_ptr<UtG2DefaultModel> ReadModelFile(const std::string& path, ModelFileReport& report)
+std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFileReport& report)
 {
     report = ModelFileReport();
     std::ifstream file(path, std::ios::binary);
@@ -46,7 +46,7 @@ std::unique_ptr<UtG2DefaultModel> ReadModelFile(const std::string& path, ModelFi
         }
     }
 
-    auto model = std::make_unique<UtG2DefaultModel>();
+    auto model = std::make_unique<UtG2IndexedModel>();
     std::istringstream in(text);
     model->Read(in);
     report.entitiesRead = model->GetAllElements().size();
@@ -82,7 +82,7 @@ std::unique_ptr<UtG2DefaultModel> ReadModelFile(const std::string& path, ModelFi
     return nullptr;
 }
 
-bool WriteModelFile(const std::string& path, UtG2DefaultModel& model, std::string& problem)
+bool WriteModelFile(const std::string& path, UtG2AbstractModel& model, std::string& problem)
 {
     const std::string temporary = path + ".saving";
     {

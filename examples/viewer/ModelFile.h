@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "UtG2DefaultModel.h"
+#include "UtG2IndexedModel.h"
 
 /// Where and why reading a model file stopped.
 struct ModelFileReport
@@ -26,10 +26,10 @@ struct ModelFileReport
 /// Reads `path` into a new model. Returns the model when every entity the count announces was
 /// read and only whitespace follows; otherwise null, with the report saying where reading
 /// stopped (entity index, byte offset, line). The caller owns the model returned.
-std::unique_ptr<UtG2DefaultModel> ReadModelFile(const std::string& path, ModelFileReport& report);
+std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFileReport& report);
 
 /// Writes the model's text to `path` through a temporary file beside it, renamed over `path`
 /// only once complete. False, `path` untouched and `problem` set, when writing failed.
-bool WriteModelFile(const std::string& path, UtG2DefaultModel& model, std::string& problem);
+bool WriteModelFile(const std::string& path, UtG2AbstractModel& model, std::string& problem);
 
 #endif

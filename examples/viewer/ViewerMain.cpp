@@ -74,9 +74,9 @@ bool ParseOptions(int argc, char** argv, Options& options)
 }
 
 // A fixed drawing of `count` small shapes over a 2000 x 1500 area, the same on every run.
-std::unique_ptr<UtG2DefaultModel> GenerateModel(int count)
+std::unique_ptr<UtG2IndexedModel> GenerateModel(int count)
 {
-    auto model = std::make_unique<UtG2DefaultModel>();
+    auto model = std::make_unique<UtG2IndexedModel>();
     std::mt19937 random(20240607U);
     auto uniform = [&random](float lo, float hi) {
         return lo + (hi - lo) * static_cast<float>(random() % 1000000U) / 1000000.0F;

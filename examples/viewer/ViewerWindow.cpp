@@ -41,7 +41,7 @@ ViewerWindow::ViewerWindow(SDL_Window* window, SDL_Renderer* renderer, std::stri
       m_Renderer(renderer),
       m_Path(std::move(path)),
       m_Trace(trace),
-      m_Model(std::make_unique<UtG2DefaultModel>()),
+      m_Model(std::make_unique<UtG2IndexedModel>()),
       m_Draw(renderer, m_Camera)
 {
     m_Model->AddListener(this);
@@ -93,7 +93,7 @@ ViewerState* ViewerWindow::CurrentState()
 bool ViewerWindow::LoadFile()
 {
     ModelFileReport report;
-    std::unique_ptr<UtG2DefaultModel> scratch = ReadModelFile(m_Path, report);
+    std::unique_ptr<UtG2IndexedModel> scratch = ReadModelFile(m_Path, report);
     if (!scratch) {
         if (report.missing) {
             Say(m_Path + " does not exist yet: Ctrl+S creates it");
@@ -138,7 +138,7 @@ bool ViewerWindow::SaveFile()
     return true;
 }
 
-void ViewerWindow::ReplaceModel(std::unique_ptr<UtG2DefaultModel> model)
+void ViewerWindow::ReplaceModel(std::unique_ptr<UtG2IndexedModel> model)
 {
     if (ViewerState* current = CurrentState()) {
         current->Cancel();

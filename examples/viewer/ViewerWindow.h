@@ -15,7 +15,7 @@
 
 #include "SdlDrawMngr.h"
 #include "UtG2Camera2D.h"
-#include "UtG2DefaultModel.h"
+#include "UtG2IndexedModel.h"
 #include "UtG2DefaultStateMngr.h"
 #include "UtG2Observer.h"
 #include "VrAbstractCubicView.h"
@@ -46,7 +46,7 @@ public:
     /// Writes the model's text to the file. True on success.
     bool SaveFile();
     /// Takes `model` as the drawing shown, dropping the current one and the selection.
-    void ReplaceModel(std::unique_ptr<UtG2DefaultModel> model);
+    void ReplaceModel(std::unique_ptr<UtG2IndexedModel> model);
 
     /// Handles events until the window closes.
     void Run();
@@ -95,7 +95,7 @@ private:
     std::string m_Path;
     bool m_Trace;
 
-    std::unique_ptr<UtG2DefaultModel> m_Model;  ///< the drawing shown; this window observes it
+    std::unique_ptr<UtG2IndexedModel> m_Model;  ///< the drawing shown; this window observes it
     ViewerCamera m_Camera;
     SdlDrawMngr m_Draw;
     UtG2DefaultStateMngr m_States;  ///< owns the registered states
