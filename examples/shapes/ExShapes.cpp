@@ -2,11 +2,15 @@
 #include "ExShapes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
+#include <utility>
 
 #include "BsObjectFactory.h"
+#include "UtG2TextForm.h"
 
 namespace {
 
@@ -43,8 +47,9 @@ bool RegisterExampleShapes()
     BsRegisterClassName("Segment", &Create<ExSegment>);
     BsRegisterClassName("Rectangle", &Create<ExRectangle>);
     BsRegisterClassName("Circle", &Create<ExCircle>);
+    BsRegisterClassName("Polyline", &Create<ExPolyline>);
     bool ok = true;
-    for (const char* name : {"Segment", "Rectangle", "Circle"}) {
+    for (const char* name : {"Segment", "Rectangle", "Circle", "Polyline"}) {
         auto* entity = static_cast<G2BsEntity*>(BsCreateObjectByClassName(name));
         ok = ok && dynamic_cast<ExShape*>(entity) != nullptr;
         delete entity;
@@ -247,4 +252,99 @@ void ExCircle::UpdateBox()
     m_BoundingBox.Reset();
     m_BoundingBox.Extend(m_Cx - r, m_Cy - r);
     m_BoundingBox.Extend(m_Cx + r, m_Cy + r);
+}
+
+// --- ExPolyline --------------------------------------------------------------------------
+
+ExPolyline::ExPolyline() : ExShape(0.5F) {}
+
+ExPolyline::ExPolyline(std::vector<ZnV2DT<float>> points, float tolerance)
+    : ExShape(tolerance), m_Points(std::move(points))
+{
+    UpdateBox();
+}
+
+G2BsEntity* ExPolyline::Clone() const
+{
+    return new ExPolyline(*this);
+}
+
+void ExPolyline::Write(std::ostream& os)
+{
+    const std::streamsize width = os.width(0);  // a width left on the stream would pad the name
+    os << "Polyline";
+    UtG2TextForm::WriteField(os, static_cast<long long>(m_Points.size()));
+    for (const ZnV2DT<float>& p : m_Points) {
+        UtG2TextForm::WriteField(os, p.x);
+        UtG2TextForm::WriteField(os, p.y);
+    }
+    UtG2TextForm::WriteField(os, m_Tolerance);
+    os.width(width);
+}
+
+void ExPolyline::Read(std::istream& is)
+{
+    long long count = 0;
+    if (!UtG2TextForm::ReadField(is, count)) {
+        return;
+    }
+    // The count must stand alone: "1.5" is damage, not the count 1 followed by ".5".
+    const std::istream::int_type next = is.peek();
+    if (next != std::istream::traits_type::eof() &&
+        std::isspace(static_cast<unsigned char>(next)) == 0) {
+        count = -1;
+    }
+    if (count < 0) {
+        is.setstate(std::ios_base::failbit);
+        return;
+    }
+    // The count is not trusted for the allocation: a damaged or hostile count would reserve
+    // gigabytes before the first missing number is noticed. The vector grows with what is read.
+    constexpr long long FirstReserve = 1024;
+    std::vector<ZnV2DT<float>> points;
+    points.reserve(static_cast<std::size_t>(std::min(count, FirstReserve)));
+    for (long long i = 0; i < count; ++i) {
+        ZnV2DT<float> p(0.0F, 0.0F);
+        if (!UtG2TextForm::ReadField(is, p.x) || !UtG2TextForm::ReadField(is, p.y)) {
+            return;
+        }
+        points.push_back(p);
+    }
+    float tolerance = 0.0F;
+    if (!UtG2TextForm::ReadField(is, tolerance)) {
+        return;
+    }
+    m_Tolerance = tolerance;
+    Set(std::move(points));
+}
+
+double ExPolyline::DistanceTo(double x, double y) const
+{
+    if (m_Points.empty()) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (m_Points.size() == 1) {
+        return std::hypot(x - m_Points[0].x, y - m_Points[0].y);
+    }
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < m_Points.size(); ++i) {
+        const ZnV2DT<float>& a = m_Points[i - 1];
+        const ZnV2DT<float>& b = m_Points[i];
+        best = std::min(best, SegmentDistance(x, y, a.x, a.y, b.x, b.y));
+    }
+    return best;
+}
+
+void ExPolyline::Set(std::vector<ZnV2DT<float>> points)
+{
+    m_Points = std::move(points);
+    UpdateBox();
+}
+
+void ExPolyline::UpdateBox()
+{
+    m_BoundingBox.Reset();
+    for (const ZnV2DT<float>& p : m_Points) {
+        m_BoundingBox.Extend(p.x, p.y);
+    }
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Example host entities shared by the demo, the viewer, the tests, the benchmarks and the
-// fuzzers: a line segment, an axis-aligned rectangle and a circle. Each keeps its bounding
+// fuzzers: a line segment, an axis-aligned rectangle, a circle and a polyline. Each keeps its bounding
 // box up to date, is picked within a tolerance of its outline, and has a text form
 // "<ClassName> <numbers...>" whose floats are written with 9 significant digits, so every
 // finite value reads back exactly. Writing and reading leave the stream's formatting as found.
@@ -8,11 +8,12 @@
 #define QRUTGEOM2D_EXAMPLES_EXSHAPES_H
 
 #include <iosfwd>
+#include <vector>
 
 #include "G2BsEntity.h"
 
-/// Registers "Segment", "Rectangle" and "Circle" with the entity factory. Safe to call more
-/// than once; true when all three names map to these classes afterwards.
+/// Registers "Segment", "Rectangle", "Circle" and "Polyline" with the entity factory. Safe to
+/// call more than once; true when all four names map to these classes afterwards.
 bool RegisterExampleShapes();
 
 /// Common part of the example shapes: the pick tolerance, a distance to the outline.
@@ -126,6 +127,39 @@ public:
 private:
     void UpdateBox();
     float m_Cx, m_Cy, m_Radius;
+};
+
+/// An open chain of points, as map and drawing files hold them (a closed ring repeats its first
+/// point last). Picked within the tolerance of any of its pieces; one point is picked near that
+/// point, no point is never picked. Text: "Polyline n x1 y1 ... xn yn tolerance", numbers
+/// through UtG2TextForm (shortest text that reads back exactly, locale-free).
+class ExPolyline : public ExShape
+{
+public:
+    /// The polyline of no point (invalid box).
+    ExPolyline();
+    /// The polyline through `points`, in order.
+    explicit ExPolyline(std::vector<ZnV2DT<float>> points, float tolerance = 0.5F);
+
+    /// A new heap copy; the caller owns it.
+    G2BsEntity* Clone() const override;
+    /// Writes "Polyline n x1 y1 ... xn yn tolerance".
+    void Write(std::ostream& os) override;
+    /// Reads the count, the points and the tolerance after the class name. A negative count,
+    /// a count the text does not hold or any unreadable number sets failbit and leaves the
+    /// polyline unchanged; memory grows only with the points actually read.
+    void Read(std::istream& is) override;
+    /// Distance from (x, y) to the nearest piece; +infinity for no point.
+    double DistanceTo(double x, double y) const override;
+
+    /// Replaces the points and updates the bounding box.
+    void Set(std::vector<ZnV2DT<float>> points);
+    /// The points, in order.
+    const std::vector<ZnV2DT<float>>& GetPoints() const { return m_Points; }
+
+private:
+    void UpdateBox();
+    std::vector<ZnV2DT<float>> m_Points;
 };
 
 #endif
