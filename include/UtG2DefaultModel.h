@@ -6,6 +6,11 @@
 //
 // Ownership: the model owns every entity it holds and deletes them in its destructor and at
 // the start of Read; removal hands entities back to the caller. Observers are never owned.
+// Threads: any number of threads may call GetAllElements, the four queries, Exist and Write on
+// one model at once while no thread changes it (these only read the model, and the entities'
+// GetBoundingBox and IsPicked must only read too); every other member needs exclusive access.
+// Different models may be used on different threads freely. Shown by tests/threads under
+// ThreadSanitizer.
 // Invariant: m_Elements holds each entity once, never null, and the private pointer table
 // maps exactly the held pointers to their list positions.
 #ifndef QRUTGEOM2D_UTG2DEFAULTMODEL_H
@@ -94,6 +99,10 @@ protected:
     /// Unlinks `entity` without announcing and hands it back (the caller owns it); null when
     /// the model does not hold it. For derived models that remove in bulk. Expected O(1).
     G2BsEntity* Detach(G2BsEntity* entity);
+    /// Appends `entity` without announcing and takes ownership of it; false, storing nothing,
+    /// for null or for an entity already held. For derived models that keep something in step
+    /// with the entities before they announce. Under std::bad_alloc nothing is stored.
+    bool Attach(G2BsEntity* entity);
     /// Changes with every change of the held entities (each add, each removal, emptying),
     /// whichever member made it, so that a derived model can tell that what it derived from
     /// the entities is out of date.

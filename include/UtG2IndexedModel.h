@@ -29,9 +29,20 @@
 // miss that entity (never answer it wrongly). A derived model that overrides Add(G2BsEntity*)
 // stores through UtG2IndexedModel::Add, and Read and Add(const G2BsEntity&) go through that
 // override. A change made past this class (UtG2DefaultModel's members called by qualified
-// name, or an assignment through a UtG2DefaultModel reference) is noticed at the next call of
-// this class, which then builds the index anew: the index never hands out an entity the model
-// no longer holds.
+// name, or an assignment through a UtG2DefaultModel reference), from anywhere, including an
+// observer inside this model's own announcement, is noticed: the queries then walk the list as
+// the default model does, and the next change made through this class builds the index anew.
+// The index never hands out an entity the model no longer holds.
+//
+// Threads: as UtG2DefaultModel. Any number of threads may run GetAllElements, the four
+// queries, Exist and Write on one model at once while no thread changes it: a query only reads
+// the index and keeps its scratch space to itself (shown by the tests in tests/threads, run
+// under ThreadSanitizer). Every other member needs exclusive access.
+//
+// Allocation failure: the index is a cache of the list. When building or changing it runs out
+// of memory, the model drops it and answers from the list until the next change rebuilds it;
+// the entities themselves are stored all or nothing (std::bad_alloc from storing an entity
+// leaves the model as it was).
 class QRUTGEOM2DINDEX_API UtG2IndexedModel : public UtG2DefaultModel
 {
 public:
@@ -98,11 +109,17 @@ private:
     std::unique_ptr<Impl> m_Impl;  ///< the index; must hold exactly the held entities
     float m_PickReach;             ///< pick reach around each entity's box, >= 0
 
-    class ChangeScope;
-
+    /// Builds the index anew from the list; on std::bad_alloc leaves none (the list answers).
     void RebuildIndex();
-    /// Builds the index anew when the entities changed past this class.
+    /// Builds the index anew when it does not match the entities (a change made past this
+    /// class, or an index dropped after an allocation failure).
     void SyncIndex();
+    /// Whether the index matches the held entities and may answer a query.
+    bool IndexAnswers() const;
+    /// Records that the index matches the entities after one of this class's own changes.
+    void IndexChanged();
+    /// Takes `entity` out of the index; on std::bad_alloc drops the index instead.
+    void EraseFromIndex(G2BsEntity* entity);
 };
 
 #endif

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -184,7 +186,12 @@ bool IsCloseTo(const ZnMB2DT<float>& box, const ZnV2DT<float>& point, float reac
 }
 
 constexpr std::size_t kMinSlots = 16;
-constexpr std::size_t kKeptScratch = 4096;
+
+const std::string& RedrawMessage()
+{
+    static const std::string message("REDRAW");
+    return message;
+}
 
 std::size_t HashPointer(const G2BsEntity* entity)
 {
@@ -239,16 +246,18 @@ public:
         const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
         for (std::size_t i = 0; i < oldCapacity; ++i) {
             if (old[i].key != nullptr) {
-                Place(old[i]);
+                Put(old[i]);
             }
         }
     }
 
-    /// `entity` must not be in the table.
-    void Insert(G2BsEntity* entity, float x, float y)
+    std::size_t Size() const { return m_Size; }
+
+    /// `entity` must not be in the table, and Reserve must have made room for it: this never
+    /// allocates.
+    void Place(G2BsEntity* entity, float x, float y)
     {
-        Reserve(m_Size + 1);
-        Place(Slot{entity, x, y});
+        Put(Slot{entity, x, y});
         ++m_Size;
     }
 
@@ -281,7 +290,7 @@ private:
     std::size_t Home(const G2BsEntity* entity) const { return HashPointer(entity) % m_Capacity; }
     std::size_t Next(std::size_t i) const { return i + 1 == m_Capacity ? 0 : i + 1; }
 
-    void Place(const Slot& slot)
+    void Put(const Slot& slot)
     {
         std::size_t i = Home(slot.key);
         while (m_Slots[i].key != nullptr) {
@@ -295,51 +304,34 @@ private:
     std::size_t m_Size = 0;      ///< entities in the table
 };
 
-}  // namespace
-
 // The tree holds every held entity whose box is finite; `outliers` the others (NaN or
-// infinite coordinates), which every query tests in turn. `keys` holds them all. While
-// `deferred` is set (during Read, or after a rebuild that failed) the index is not used and
-// the queries walk the list as the default model does.
-struct UtG2IndexedModel::Impl
+// infinite coordinates), which every query tests in turn. `keys` holds them all.
+struct Index
 {
     Tree tree;
     KeyTable keys;
     std::vector<Entry> outliers;
-    std::vector<Hit> scratch;
-    std::vector<Hit> sortScratch;
     Stamp nextStamp = 0;  ///< renumbered from 0 by a rebuild before it runs out
-    bool deferred = false;
-    std::uint64_t revision = 0;  ///< the default model's Revision() the index matches
-    int changing = 0;            ///< depth of this model's own changes under way
-
-    void Clear()
-    {
-        tree.clear();
-        keys.Clear();
-        outliers.clear();
-        outliers.shrink_to_fit();
-        scratch = {};
-        sortScratch = {};
-    }
 
     /// Indexes `entity` under its current box; with `bulk`, its tree entry goes there for
-    /// a packing pass instead of into the tree.
+    /// a packing pass instead of into the tree. Under std::bad_alloc the tree may be left
+    /// inconsistent (as Boost's rtree documents): the caller then drops the whole index.
     void Insert(G2BsEntity* entity, Stamp stamp, std::vector<Entry>* bulk = nullptr)
     {
         const ZnMB2DT<float>& box = entity->GetBoundingBox();
         const Entry entry{IndexBox(box), entity, stamp};
+        keys.Reserve(keys.Size() + 1);  // the key's place first: Place below cannot fail
         if (IsFinite(box)) {
             if (bulk != nullptr) {
                 bulk->push_back(entry);
             } else {
                 tree.insert(entry);
             }
-            keys.Insert(entity, entry.box.min_corner().get<0>(), entry.box.min_corner().get<1>());
+            keys.Place(entity, entry.box.min_corner().get<0>(), entry.box.min_corner().get<1>());
         } else {
             outliers.push_back(entry);
             const float nan = std::numeric_limits<float>::quiet_NaN();
-            keys.Insert(entity, nan, nan);
+            keys.Place(entity, nan, nan);
         }
     }
 
@@ -377,13 +369,12 @@ struct UtG2IndexedModel::Impl
     }
 
     /// The hits of `predicate` in the tree and of every outlier that pass `test` on the
-    /// entity's current box, in model order. Uses the kept scratch vector unless a query
-    /// made from inside an IsPicked holds it.
+    /// entity's current box, in model order. Reads the index only: any number of threads may
+    /// collect at once. Everything it needs for scratch is its own.
     template <typename Predicate, typename Test>
-    std::vector<Hit> Collect(const Predicate& predicate, const Test& test)
+    std::vector<Hit> Collect(const Predicate& predicate, const Test& test) const
     {
-        std::vector<Hit> hits = std::move(scratch);
-        hits.clear();
+        std::vector<Hit> hits;
         tree.query(predicate, boost::make_function_output_iterator([&hits](const Entry& e) {
                        hits.push_back(Hit{e.stamp, e.Entity()});
                    }));
@@ -396,66 +387,69 @@ struct UtG2IndexedModel::Impl
             std::remove_if(hits.begin(), hits.end(),
                            [&test](const Hit& hit) { return !test(hit.entity->GetBoundingBox()); }),
             hits.end());
-        std::vector<Hit> buffer = std::move(sortScratch);
+        std::vector<Hit> buffer;
         SortByStamp(hits, buffer);
-        if (buffer.capacity() <= kKeptScratch) {
-            sortScratch = std::move(buffer);
-        }
         return hits;
     }
-
-    void Recycle(std::vector<Hit>&& hits)
-    {
-        if (hits.capacity() <= kKeptScratch) {
-            scratch = std::move(hits);
-        }
-    }
-
-    std::list<G2BsEntity*> ToList(std::vector<Hit>&& hits)
-    {
-        std::list<G2BsEntity*> result;
-        for (const Hit& hit : hits) {
-            result.push_back(hit.entity);
-        }
-        Recycle(std::move(hits));
-        return result;
-    }
 };
 
-// One of this model's own changes. While it runs, the index is kept in step by the change
-// itself, so queries from observers trust it; when the outermost one ends, the index is taken
-// as matching the entities again.
-class UtG2IndexedModel::ChangeScope
+std::list<G2BsEntity*> ToList(const std::vector<Hit>& hits)
 {
-public:
-    explicit ChangeScope(UtG2IndexedModel& model) : m_Model(model)
-    {
-        model.SyncIndex();
-        ++model.m_Impl->changing;
+    std::list<G2BsEntity*> result;
+    for (const Hit& hit : hits) {
+        result.push_back(hit.entity);
     }
-    ChangeScope(const ChangeScope&) = delete;
-    ChangeScope& operator=(const ChangeScope&) = delete;
-    ~ChangeScope()
-    {
-        if (--m_Model.m_Impl->changing == 0) {
-            m_Model.m_Impl->revision = m_Model.Revision();
-        }
-    }
+    return result;
+}
 
-private:
-    UtG2IndexedModel& m_Model;
+}  // namespace
+
+// The index and what tells whether it may answer. It answers only while `built` is set, no
+// Read is under way and `revision` equals the default model's Revision(): every change made
+// past this class (a UtG2DefaultModel member called by qualified name, from anywhere, even
+// from inside this model's own announcements) moves Revision() on, and the queries then walk
+// the list until the next change of this class builds the index anew. So a query never
+// writes anything, and an index that an allocation failure left half done is never read.
+struct UtG2IndexedModel::Impl
+{
+    Index index;
+    bool built = false;          ///< the index holds exactly the held entities
+    std::uint64_t revision = 0;  ///< the default model's Revision() the index matches
+    int reading = 0;             ///< depth of Read under way: entities are indexed at its end
+
+    void Drop()
+    {
+        built = false;
+        Index empty;
+        std::swap(index.tree, empty.tree);
+        std::swap(index.keys, empty.keys);
+        std::swap(index.outliers, empty.outliers);
+    }
 };
+
+bool UtG2IndexedModel::IndexAnswers() const
+{
+    return m_Impl->built && m_Impl->reading == 0 && m_Impl->revision == Revision();
+}
 
 void UtG2IndexedModel::SyncIndex()
 {
-    if (m_Impl->changing == 0 && m_Impl->revision != Revision()) {
+    if (m_Impl->reading == 0 && !IndexAnswers()) {
         RebuildIndex();
     }
 }
 
+void UtG2IndexedModel::IndexChanged()
+{
+    m_Impl->revision = Revision();
+}
+
 UtG2IndexedModel::UtG2IndexedModel(float pickReach)
     : m_Impl(std::make_unique<Impl>()), m_PickReach(pickReach >= 0.0F ? pickReach : 0.0F)
-{}
+{
+    m_Impl->built = true;
+    m_Impl->revision = Revision();
+}
 
 UtG2IndexedModel::UtG2IndexedModel(const UtG2IndexedModel& other)
     : UtG2DefaultModel(other), m_Impl(std::make_unique<Impl>()), m_PickReach(other.m_PickReach)
@@ -468,13 +462,7 @@ UtG2IndexedModel& UtG2IndexedModel::operator=(const UtG2IndexedModel& other)
     if (this == &other) {
         return *this;
     }
-    const ChangeScope scope(*this);
-    try {
-        UtG2DefaultModel::operator=(other);
-    } catch (...) {
-        RebuildIndex();
-        throw;
-    }
+    UtG2DefaultModel::operator=(other);  // all or nothing; the index follows below
     m_PickReach = other.m_PickReach;
     RebuildIndex();
     return *this;
@@ -487,116 +475,158 @@ UtG2IndexedModel::~UtG2IndexedModel() = default;
 void UtG2IndexedModel::Read(std::istream& is)
 {
     // Entities are stored by Add without being indexed, then indexed in one packing pass.
-    const ChangeScope scope(*this);
-    m_Impl->deferred = true;
-    m_Impl->Clear();
+    m_Impl->Drop();
+    ++m_Impl->reading;
     try {
         UtG2DefaultModel::Read(is);
     } catch (...) {
+        --m_Impl->reading;
         RebuildIndex();
         throw;
     }
+    --m_Impl->reading;
     RebuildIndex();
 }
 
 void UtG2IndexedModel::RebuildIndex()
 {
+    // Built aside and swapped in, so that a failed allocation leaves no half-built index; the
+    // queries then walk the list and the next change tries again.
     Impl& impl = *m_Impl;
-    impl.deferred = true;
-    impl.Clear();
-    impl.nextStamp = 0;
-    const std::list<G2BsEntity*>& elements = Elements();
-    impl.keys.Reserve(elements.size());
-    std::vector<Entry> entries;
-    entries.reserve(elements.size());
-    for (G2BsEntity* entity : elements) {
-        impl.Insert(entity, impl.nextStamp++, &entries);
+    impl.Drop();
+    if (impl.reading != 0) {
+        return;
     }
-    impl.tree = Tree(entries.begin(), entries.end());
-    impl.deferred = false;
-    impl.revision = Revision();
+    try {
+        Index fresh;
+        const std::list<G2BsEntity*>& elements = Elements();
+        fresh.keys.Reserve(elements.size());
+        std::vector<Entry> entries;
+        entries.reserve(elements.size());
+        for (G2BsEntity* entity : elements) {
+            fresh.Insert(entity, fresh.nextStamp++, &entries);
+        }
+        Tree packed(entries.begin(), entries.end());
+        fresh.tree.swap(packed);
+        std::swap(impl.index.tree, fresh.tree);
+        std::swap(impl.index.keys, fresh.keys);
+        std::swap(impl.index.outliers, fresh.outliers);
+        impl.index.nextStamp = fresh.nextStamp;
+        impl.built = true;
+        impl.revision = Revision();
+    } catch (const std::bad_alloc&) {
+        impl.Drop();
+    }
 }
 
 // --- membership --------------------------------------------------------------------------
 
 bool UtG2IndexedModel::Add(G2BsEntity* entity)
 {
-    const ChangeScope scope(*this);
+    SyncIndex();
     if (entity == nullptr || UtG2DefaultModel::Exist(entity)) {
         return false;
     }
-    if (m_Impl->deferred) {
-        return UtG2DefaultModel::Add(entity);
-    }
-    if (m_Impl->nextStamp == kLastStamp) {
-        RebuildIndex();  // stamps from 0 again, in model order
-    }
-    // Indexed first, so that observers told by the default model's Add find it.
-    m_Impl->Insert(entity, m_Impl->nextStamp++);
-    bool stored = false;
-    try {
-        stored = UtG2DefaultModel::Add(entity);
-    } catch (...) {
-        if (!UtG2DefaultModel::Exist(entity)) {
-            m_Impl->Erase(entity);
+    if (m_Impl->built && m_Impl->reading == 0) {
+        if (m_Impl->index.nextStamp == kLastStamp) {
+            RebuildIndex();  // stamps from 0 again, in model order
         }
+        // Indexed first, so that observers told below find it.
+        try {
+            if (m_Impl->built) {
+                m_Impl->index.Insert(entity, m_Impl->index.nextStamp++);
+            }
+        } catch (const std::bad_alloc&) {
+            m_Impl->Drop();  // the list answers until the next change rebuilds the index
+        }
+    }
+    try {
+        Attach(entity);  // refuses nothing here: null and held entities were refused above
+    } catch (...) {
+        EraseFromIndex(entity);
         throw;
     }
-    if (!stored) {
-        m_Impl->Erase(entity);
+    if (m_Impl->built) {
+        IndexChanged();
     }
-    return stored;
+    NotityAll(RedrawMessage());
+    return true;
+}
+
+void UtG2IndexedModel::EraseFromIndex(G2BsEntity* entity)
+{
+    if (!m_Impl->built) {
+        return;
+    }
+    try {
+        m_Impl->index.Erase(entity);
+    } catch (const std::bad_alloc&) {
+        m_Impl->Drop();
+    }
 }
 
 std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
 {
-    const ChangeScope scope(*this);
-    if (m_Impl->deferred) {
-        return UtG2DefaultModel::Remove(box);
-    }
-    if (HasNaN(box)) {
-        return {};
+    SyncIndex();
+    if (!IndexAnswers() || HasNaN(box)) {
+        return UtG2DefaultModel::Remove(box);  // moves list nodes only: cannot fail
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
-    std::list<G2BsEntity*> removed = m_Impl->ToList(
-        m_Impl->Collect(bgi::covered_by(query), [&box](const ZnMB2DT<float>& current) {
-            return box.Includes(current, 0.0F);
-        }));
+    std::list<G2BsEntity*> removed;
+    try {
+        removed = ToList(
+            m_Impl->index.Collect(bgi::covered_by(query), [&box](const ZnMB2DT<float>& current) {
+                return box.Includes(current, 0.0F);
+            }));
+    } catch (const std::bad_alloc&) {
+        m_Impl->Drop();
+        return UtG2DefaultModel::Remove(box);
+    }
     for (G2BsEntity* entity : removed) {
-        m_Impl->Erase(entity);
+        EraseFromIndex(entity);
         Detach(entity);
+    }
+    if (m_Impl->built) {
+        IndexChanged();
     }
     return removed;
 }
 
 G2BsEntity* UtG2IndexedModel::Remove(G2BsEntity* entity)
 {
-    const ChangeScope scope(*this);
+    SyncIndex();
     if (!UtG2DefaultModel::Exist(entity)) {
         return nullptr;
     }
-    // Out of the index first, so that observers told by the default model's Remove miss it.
-    if (!m_Impl->deferred) {
-        m_Impl->Erase(entity);
+    // Out of the index first, so that observers told below miss it.
+    EraseFromIndex(entity);
+    Detach(entity);
+    if (m_Impl->built) {
+        IndexChanged();
     }
-    return UtG2DefaultModel::Remove(entity);
+    NotityAll(RedrawMessage());
+    return entity;
 }
 
 bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
 {
-    const ChangeScope scope(*this);
+    SyncIndex();
     if (!UtG2DefaultModel::Exist(entity)) {
         return false;
     }
-    if (m_Impl->deferred) {
+    if (!m_Impl->built) {
         return true;  // indexed when the pending rebuild runs
     }
-    Stamp stamp = 0;
-    if (!m_Impl->Erase(entity, &stamp)) {
-        RebuildIndex();  // held but not indexed: only a bypass of the index leads here
-        return true;
+    try {
+        Stamp stamp = 0;
+        if (!m_Impl->index.Erase(entity, &stamp)) {
+            RebuildIndex();  // held but not indexed: only a bypass of the index leads here
+            return true;
+        }
+        m_Impl->index.Insert(entity, stamp);  // the same stamp keeps its place in model order
+    } catch (const std::bad_alloc&) {
+        m_Impl->Drop();
     }
-    m_Impl->Insert(entity, stamp);  // the same stamp keeps its place in model order
     return true;
 }
 
@@ -604,40 +634,37 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
 
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsOverlapedOn(const ZnMB2DT<float>& box)
 {
-    SyncIndex();
-    if (m_Impl->deferred) {
+    if (!IndexAnswers()) {
         return UtG2DefaultModel::GetElementsOverlapedOn(box);
     }
     if (HasNaN(box)) {
         return {};
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
-    return m_Impl->ToList(
-        m_Impl->Collect(bgi::intersects(query), [&box](const ZnMB2DT<float>& current) {
+    return ToList(
+        m_Impl->index.Collect(bgi::intersects(query), [&box](const ZnMB2DT<float>& current) {
             return box.Overlaps(current, 0.0F);
         }));
 }
 
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<float>& box)
 {
-    SyncIndex();
-    if (m_Impl->deferred) {
+    if (!IndexAnswers()) {
         return UtG2DefaultModel::GetElementsIncludedIn(box);
     }
     if (HasNaN(box)) {
         return {};
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
-    return m_Impl->ToList(
-        m_Impl->Collect(bgi::covered_by(query), [&box](const ZnMB2DT<float>& current) {
+    return ToList(
+        m_Impl->index.Collect(bgi::covered_by(query), [&box](const ZnMB2DT<float>& current) {
             return box.Includes(current, 0.0F);
         }));
 }
 
 G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
 {
-    SyncIndex();
-    if (m_Impl->deferred) {
+    if (!IndexAnswers()) {
         return UtG2DefaultModel::GetElementsPickedBy(point);
     }
     // A point that is not finite lies beyond any reach of every box.
@@ -645,7 +672,7 @@ G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
         return nullptr;
     }
     const float reach = m_PickReach;
-    std::vector<Hit> hits = m_Impl->Collect(
+    const std::vector<Hit> hits = m_Impl->index.Collect(
         bgi::intersects(SearchSquare(point, reach)),
         [&point, reach](const ZnMB2DT<float>& current) { return current.Includes(point, reach); });
     G2BsEntity* picked = nullptr;
@@ -655,21 +682,19 @@ G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
             break;
         }
     }
-    m_Impl->Recycle(std::move(hits));
     return picked;
 }
 
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsCloseTo(const ZnV2DT<float>& point,
                                                             float distance)
 {
-    SyncIndex();
     if (!(distance >= 0.0F) || !std::isfinite(point.x) || !std::isfinite(point.y)) {
         return {};
     }
     auto close = [&point, distance](const ZnMB2DT<float>& current) {
         return IsCloseTo(current, point, distance);
     };
-    if (m_Impl->deferred) {
+    if (!IndexAnswers()) {
         std::list<G2BsEntity*> result;
         for (G2BsEntity* entity : Elements()) {
             if (close(entity->GetBoundingBox())) {
@@ -678,5 +703,5 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsCloseTo(const ZnV2DT<float>&
         }
         return result;
     }
-    return m_Impl->ToList(m_Impl->Collect(bgi::intersects(SearchSquare(point, distance)), close));
+    return ToList(m_Impl->index.Collect(bgi::intersects(SearchSquare(point, distance)), close));
 }

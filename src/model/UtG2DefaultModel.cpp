@@ -175,11 +175,19 @@ bool UtG2DefaultModel::AddOrDelete(G2BsEntity* entity)
 
 bool UtG2DefaultModel::Add(G2BsEntity* entity)
 {
+    if (!Attach(entity)) {
+        return false;
+    }
+    NotityAll(RedrawMessage());
+    return true;
+}
+
+bool UtG2DefaultModel::Attach(G2BsEntity* entity)
+{
     if (entity == nullptr || FindSlot(entity) != nullptr) {
         return false;
     }
     Append(entity);
-    NotityAll(RedrawMessage());
     return true;
 }
 

@@ -10,11 +10,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IndexTestSupport.h"
 #include "UtG2DefaultModel.h"
 #include "UtG2IndexedModel.h"
+#include "UtG2Observer.h"
 
 using indextest::Geometry;
 using indextest::IdOf;
@@ -273,6 +275,58 @@ TEST(IndexedModelBypass, ChangesPastTheIndexAreNoticedAtTheNextCall)
     EXPECT_EQ(Ids(idx.GetElementsCloseTo(3.2F, 0.5F, 1.0F)), std::vector<int>{});
     EXPECT_TRUE(idx.Refresh(added));
     EXPECT_EQ(Ids(idx.Remove(ZnMB2DT<float>())), std::vector<int>{});
+}
+
+// Changes made past the index from inside the model's own announcement. The change scope used
+// to mark the index in step when the outer Add ended, without looking at what the observers
+// did meanwhile: an observer that removed an entity by UtG2DefaultModel::Remove and deleted it
+// left it in the index, and the next query handed it out (ASan: heap-use-after-free).
+TEST(IndexedModelBypass, ChangesPastTheIndexInsideAnAnnouncementAreNoticed)
+{
+    struct Row
+    {
+        const char* name;
+        bool nestedOwnChange;  // the observer also makes a change of the indexed model after
+    };
+    const Row rows[] = {{"qualified remove only", false}, {"then an own Add", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UtG2IndexedModel idx;
+        auto* victim = new TestBox(1, 0.0F, 0.0F, 1.0F, 1.0F);
+        idx.Add(victim);
+        struct Bypass : UtG2Observer
+        {
+            UtG2IndexedModel* model = nullptr;
+            G2BsEntity* victim = nullptr;
+            bool nested = false;
+            void Update(const std::string&) override
+            {
+                if (victim != nullptr) {
+                    delete model->UtG2DefaultModel::Remove(std::exchange(victim, nullptr));
+                    if (nested) {
+                        model->Add(new TestBox(3, 5.0F, 0.0F, 6.0F, 1.0F));
+                    }
+                }
+            }
+        } bypass;
+        bypass.model = &idx;
+        bypass.victim = victim;
+        bypass.nested = row.nestedOwnChange;
+        idx.AddListener(&bypass);
+        idx.Add(new TestBox(2, 2.0F, 0.0F, 3.0F, 1.0F));
+        const std::vector<int> expected =
+            row.nestedOwnChange ? std::vector<int>{2, 3} : std::vector<int>{2};
+        EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(-1.0F, -1.0F, 10.0F, 2.0F)), expected);
+        EXPECT_EQ(idx.GetElementsPickedBy(0.5F, 0.5F), nullptr);
+        EXPECT_EQ(Ids(idx.GetElementsCloseTo(0.5F, 0.5F, 0.1F)), std::vector<int>{});
+        idx.RemoveListener(&bypass);
+        const std::list<G2BsEntity*> removed = idx.Remove(-1.0F, -1.0F, 10.0F, 2.0F);
+        EXPECT_EQ(Ids(removed), expected);
+        EXPECT_TRUE(idx.GetAllElements().empty());
+        for (G2BsEntity* entity : removed) {
+            delete entity;
+        }
+    }
 }
 
 // Answers with many hits are put in model order by a radix sort on the order stamps, few by a

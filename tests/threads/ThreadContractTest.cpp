@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+// The models' thread contract: any number of threads may run the queries and Write of one
+// model at once while no thread changes it, and a model may be read while another model is
+// changed on another thread. Run under ThreadSanitizer (the tsan preset) this must report
+// nothing; without it, the answers are still compared with those of a single thread.
+//
+// Regression: the indexed model's queries used to move scratch vectors shared in the model in
+// and out of each call, so two threads that only read one model freed each other's buffers
+// (heap-use-after-free, crashes in a release build).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "G2BsEntity.h"
+#include "UtG2DefaultModel.h"
+#include "UtG2IndexedModel.h"
+
+namespace {
+
+// An entity that only reads itself when queried: its pick test is the base's box test.
+class Tile : public G2BsEntity
+{
+public:
+    explicit Tile(float x, float y, float size)
+    {
+        m_BoundingBox.min = ZnV2DT<float>(x, y);
+        m_BoundingBox.max = ZnV2DT<float>(x + size, y + size);
+    }
+    G2BsEntity* Clone() const override { return new Tile(*this); }
+    void Write(std::ostream& os) override
+    {
+        os << "ThreadTile " << m_BoundingBox.min.x << ' ' << m_BoundingBox.min.y;
+    }
+
+private:
+    Tile(const Tile&) = default;
+};
+
+void Fill(UtG2AbstractModel& model, unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> where(0.0F, 100.0F);
+    std::uniform_real_distribution<float> size(0.1F, 5.0F);
+    for (int i = 0; i < count; ++i) {
+        model.Add(new Tile(where(random), where(random), size(random)));
+    }
+}
+
+// Everything one reader asks, folded into one text, so that threads can be compared.
+std::string AskEverything(UtG2AbstractModel& model, unsigned seed, int rounds)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> where(-5.0F, 105.0F);
+    std::ostringstream answers;
+    const std::list<G2BsEntity*> all = model.GetAllElements();
+    for (int i = 0; i < rounds; ++i) {
+        const float x = where(random);
+        const float y = where(random);
+        answers << model.GetElementsOverlapedOn(x, y, x + 10, y + 10).size() << ' '
+                << model.GetElementsIncludedIn(x, y, x + 30, y + 30).size() << ' '
+                << (model.GetElementsPickedBy(x, y) != nullptr) << ' '
+                << model.GetElementsCloseTo(x, y, 3.0F).size() << ' '
+                << model.Exist(all.empty() ? nullptr : all.front()) << '\n';
+    }
+    std::ostringstream text;
+    model.Write(text);
+    answers << text.str().size();
+    return answers.str();
+}
+
+constexpr int kReaders = 8;
+constexpr int kEntities = 2000;
+constexpr int kRounds = 200;
+
+struct ModelRow
+{
+    const char* name;
+    std::function<std::unique_ptr<UtG2AbstractModel>()> make;
+};
+
+const std::vector<ModelRow>& Models()
+{
+    static const std::vector<ModelRow> rows = {
+        {"default", [] { return std::make_unique<UtG2DefaultModel>(); }},
+        {"indexed", [] { return std::make_unique<UtG2IndexedModel>(); }},
+        {"indexed, pick reach 1", [] { return std::make_unique<UtG2IndexedModel>(1.0F); }},
+    };
+    return rows;
+}
+
+TEST(ThreadContractTest, ManyReadersOfOneModelGetTheAnswersOfOne)
+{
+    for (const ModelRow& row : Models()) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<UtG2AbstractModel> model = row.make();
+        Fill(*model, 7, kEntities);
+        std::vector<std::string> expected;
+        for (int r = 0; r < kReaders; ++r) {
+            expected.push_back(AskEverything(*model, 100 + r, kRounds));
+        }
+        std::vector<std::string> answers(kReaders);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < kReaders; ++r) {
+            readers.emplace_back([&, r] {
+                ++ready;
+                while (ready.load() < kReaders) {
+                    std::this_thread::yield();  // start together, so the queries overlap
+                }
+                answers[r] = AskEverything(*model, 100 + r, kRounds);
+            });
+        }
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        for (int r = 0; r < kReaders; ++r) {
+            EXPECT_EQ(answers[r], expected[r]) << "reader " << r;
+        }
+    }
+}
+
+// A query made after a change past the indexed model (a UtG2DefaultModel member called by
+// qualified name) must not rebuild the index while other readers are inside it.
+TEST(ThreadContractTest, ReadersAfterAChangePastTheIndexChangeNothing)
+{
+    UtG2IndexedModel model;
+    Fill(model, 11, kEntities);
+    G2BsEntity* first = model.GetAllElements().front();
+    delete model.UtG2DefaultModel::Remove(first);
+    const std::string expected = AskEverything(model, 5, kRounds);
+    std::vector<std::string> answers(kReaders);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&, r] { answers[r] = AskEverything(model, 5, kRounds); });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    for (int r = 0; r < kReaders; ++r) {
+        EXPECT_EQ(answers[r], expected) << "reader " << r;
+    }
+}
+
+// Models share nothing: readers of one model run while another thread changes another one.
+TEST(ThreadContractTest, OneModelIsReadWhileAnotherIsChanged)
+{
+    for (const ModelRow& row : Models()) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<UtG2AbstractModel> read = row.make();
+        std::unique_ptr<UtG2AbstractModel> written = row.make();
+        Fill(*read, 3, kEntities);
+        Fill(*written, 4, kEntities);
+        const std::string expected = AskEverything(*read, 9, kRounds);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            std::mt19937 random(21);
+            std::uniform_real_distribution<float> where(0.0F, 100.0F);
+            while (!done.load()) {
+                const float x = where(random);
+                const float y = where(random);
+                for (G2BsEntity* entity : written->Remove(x, y, x + 20, y + 20)) {
+                    delete entity;
+                }
+                Fill(*written, static_cast<unsigned>(x), 20);
+                std::stringstream text;
+                written->Write(text);
+                written->Read(text);
+            }
+        });
+        std::vector<std::string> answers(kReaders);
+        std::vector<std::thread> readers;
+        for (int r = 0; r < kReaders; ++r) {
+            readers.emplace_back([&, r] { answers[r] = AskEverything(*read, 9, kRounds); });
+        }
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        done = true;
+        writer.join();
+        for (int r = 0; r < kReaders; ++r) {
+            EXPECT_EQ(answers[r], expected) << "reader " << r;
+        }
+    }
+}
+
+}  // namespace
