@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Real map data for the viewer's frame-time benchmark: fetches the npm package world-atlas
+# (TopoJSON country borders at three resolutions) into a temporary directory, converts it with
+# g2d-import and, with --bench, runs `g2d-viewer --bench` on each form side by side under Xvfb
+# with SDL's software renderer. Nothing fetched is kept in the source tree.
+#   bash benchmarks/world-atlas.sh [--bench] [OUT_DIR]     (OUT_DIR default: build/world-atlas)
+# Needs npm, and g2d-import / g2d-viewer built in build/dev (or IMPORT=..., VIEWER=...).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bench=0
+if [[ "${1:-}" == --bench ]]; then
+    bench=1
+    shift
+fi
+out=${1:-build/world-atlas}
+import=${IMPORT:-build/dev/examples/import/g2d-import}
+viewer=${VIEWER:-build/dev/examples/viewer/g2d-viewer}
+[[ -x "$import" ]] || { echo "world-atlas: $import is not built" >&2; exit 1; }
+mkdir -p "$out"
+
+fetch=$(mktemp -d)
+trap 'rm -rf "$fetch"' EXIT
+(cd "$fetch" && npm pack --silent world-atlas@2 >/dev/null && tar xzf world-atlas-*.tgz)
+atlas=$fetch/package
+cp "$atlas/countries-10m.json" "$atlas/countries-50m.json" "$out/"
+
+# The country outlines (each country's rings, so shared borders twice) at full resolution and
+# simplified to a tenth of the segments; the 50m and 110m files as published.
+"$import" --layer countries "$atlas/countries-10m.json" "$out/countries-10m.g2d"
+"$import" --layer countries --simplify 0.065 "$atlas/countries-10m.json" \
+    "$out/countries-10m-simplified.g2d"
+"$import" --layer countries "$atlas/countries-50m.json" "$out/countries-50m.g2d"
+"$import" --layer countries "$atlas/countries-110m.json" "$out/countries-110m.g2d"
+# The same outlines as loose segments, one entity per piece, as a hand-made conversion has them.
+awk 'NR == 1 { next } {
+    n = $2; for (i = 1; i < n; ++i) {
+        print "Segment", $(1 + 2 * i), $(2 + 2 * i), $(3 + 2 * i), $(4 + 2 * i), $NF } }
+    ' "$out/countries-10m.g2d" >"$out/body.tmp"
+{ wc -l <"$out/body.tmp"; cat "$out/body.tmp"; } >"$out/countries-10m-segments.g2d"
+rm -f "$out/body.tmp"
+ls -l "$out"
+
+if ((bench)); then
+    [[ -x "$viewer" ]] || { echo "world-atlas: $viewer is not built" >&2; exit 1; }
+    echo "== $(uname -srm), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2)"
+    echo "== load before: $(uptime)"
+    for file in countries-10m.g2d countries-10m-simplified.g2d countries-10m-segments.g2d \
+        countries-10m.json; do
+        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+            "$viewer" --bench "$out/$file" --software --size 1024x768
+    done
+    echo "== load after: $(uptime)"
+fi

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// Turns any vector source that GDAL/OGR opens (GeoJSON, TopoJSON, Shapefile, GeoPackage, DXF,
+// GPX, ...) into the example shapes: line strings become polylines, each polygon ring its own
+// closed polyline, points small circles, multi-geometries and collections are split into their
+// parts, curves are linearised. Coordinates stay as in the source unless a target coordinate
+// system is asked for. Shared by g2d-import and the viewer; holds no state between calls, and
+// calls from different threads are independent (GDAL's error state is per thread).
+#ifndef QRUTGEOM2D_IMPORT_GDALIMPORT_H
+#define QRUTGEOM2D_IMPORT_GDALIMPORT_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+class UtG2AbstractModel;
+class UtG2DefaultModel;
+
+/// What to read and how.
+struct ImportOptions
+{
+    std::string layer;         ///< only this layer; empty: every layer
+    std::string where;         ///< OGR attribute filter for each layer read; empty: none
+    double simplify = 0.0;     ///< topology-preserving simplification tolerance; 0: none
+    std::string targetSrs;     ///< reproject to this system (any GDAL user input); empty: none
+    double pointRadius = -1.0; ///< radius of the circles for points; < 0: 1/1000 of the extent
+    double tolerance = -1.0;   ///< pick tolerance of every shape; < 0: 1/1000 of the extent
+};
+
+/// What was read, or why reading failed.
+struct ImportReport
+{
+    bool ok = false;              ///< the whole source was read
+    bool cancelled = false;       ///< the progress callback asked to stop
+    std::string message;          ///< why reading failed (empty when ok)
+    std::size_t layers = 0;       ///< layers read
+    std::size_t features = 0;     ///< features read (after the attribute filter)
+    std::size_t polylines = 0;    ///< polylines made (lines and rings)
+    std::size_t segments = 0;     ///< pieces of all polylines together
+    std::size_t circles = 0;      ///< circles made from points
+    std::size_t skipped = 0;      ///< parts left out: not finite, or the transformation failed
+};
+
+/// Called now and then with the fraction of features read (0 to 1); returning false cancels.
+using ImportProgress = std::function<bool(double fraction)>;
+
+/// True when GDAL opens `path` as a vector source. Cheap enough to decide how to open a file.
+bool IsVectorSource(const std::string& path);
+
+/// Reads `source` and appends the shapes to `model` (which takes them), in the source's order:
+/// layer by layer, feature by feature, part by part. False with `report.message` set when the
+/// source cannot be opened, a layer is missing, the filter or the coordinate system is
+/// rejected, a read error occurs or the callback cancelled; the shapes are appended only once
+/// the whole source was read, so on failure `model` is as it was.
+bool ImportSource(const std::string& source, const ImportOptions& options, UtG2AbstractModel& model,
+                  ImportReport& report, const ImportProgress& progress = {});
+
+/// Writes `model`'s text form to `output` through a temporary file in the same directory,
+/// renamed over `output` only once complete: on failure `output` is untouched, nothing is left
+/// behind, and `problem` says why.
+bool WriteModelAtomically(const std::string& output, UtG2DefaultModel& model, std::string& problem);
+
+#endif

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// g2d-import: converts a vector source that GDAL/OGR opens into the library's text form.
+//   g2d-import [--layer NAME] [--where FILTER] [--simplify TOLERANCE] [--t-srs SRS]
+//              [--point-radius R] [--tolerance T] [--quiet] SOURCE OUTPUT.g2d
+// Exit status: 0 written, 1 the source could not be read or the output not written (the
+// output is then untouched), 2 bad arguments.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ExShapes.h"
+#include "GdalImport.h"
+#include "UtG2DefaultModel.h"
+
+namespace {
+
+void Usage(std::FILE* to)
+{
+    std::fprintf(to, "usage: g2d-import [--layer NAME] [--where FILTER] [--simplify TOLERANCE]\n"
+                     "                  [--t-srs SRS] [--point-radius R] [--tolerance T] [--quiet]\n"
+                     "                  SOURCE OUTPUT.g2d\n");
+}
+
+bool ParseNumber(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ImportOptions options;
+    bool quiet = false;
+    std::string source, output;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        bool ok = true;
+        if (arg == "--layer" && hasValue) {
+            options.layer = argv[++i];
+        } else if (arg == "--where" && hasValue) {
+            options.where = argv[++i];
+        } else if (arg == "--t-srs" && hasValue) {
+            options.targetSrs = argv[++i];
+        } else if (arg == "--simplify" && hasValue) {
+            ok = ParseNumber(argv[++i], options.simplify) && options.simplify >= 0.0;
+        } else if (arg == "--point-radius" && hasValue) {
+            ok = ParseNumber(argv[++i], options.pointRadius) && options.pointRadius >= 0.0;
+        } else if (arg == "--tolerance" && hasValue) {
+            ok = ParseNumber(argv[++i], options.tolerance) && options.tolerance >= 0.0;
+        } else if (arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (!arg.empty() && arg[0] != '-' && source.empty()) {
+            source = arg;
+        } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
+            output = arg;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "g2d-import: bad argument: %s\n", arg.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (source.empty() || output.empty()) {
+        Usage(stderr);
+        return 2;
+    }
+    if (!RegisterExampleShapes()) {
+        std::fprintf(stderr, "g2d-import: the example shapes could not be registered\n");
+        return 1;
+    }
+
+    // A progress line for inputs that take more than a second, refreshed twice a second.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point shown = start;
+    bool showing = false;
+    const ImportProgress progress = [&](double fraction) {
+        const Clock::time_point now = Clock::now();
+        if (!quiet && now - start > std::chrono::seconds(1) &&
+            now - shown > std::chrono::milliseconds(500)) {
+            std::fprintf(stderr, "\rg2d-import: %3.0f%% read", fraction * 100.0);
+            std::fflush(stderr);
+            shown = now;
+            showing = true;
+        }
+        return true;
+    };
+
+    UtG2DefaultModel model;
+    ImportReport report;
+    const bool read = ImportSource(source, options, model, report, progress);
+    if (showing) {
+        std::fputc('\n', stderr);
+    }
+    if (!read) {
+        std::fprintf(stderr, "g2d-import: %s; %s not written\n", report.message.c_str(),
+                     output.c_str());
+        return 1;
+    }
+    std::string problem;
+    if (!WriteModelAtomically(output, model, problem)) {
+        std::fprintf(stderr, "g2d-import: %s\n", problem.c_str());
+        return 1;
+    }
+    if (!quiet) {
+        std::fprintf(stderr,
+                     "g2d-import: %s: %zu features in %zu layers: %zu polylines (%zu segments), "
+                     "%zu circles, %zu parts skipped; wrote %s\n",
+                     source.c_str(), report.features, report.layers, report.polylines,
+                     report.segments, report.circles, report.skipped, output.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: MIT
+// The GDAL import: small GeoJSON (as text), Shapefile and DXF sources (through GDAL's own
+// writers) made in the test, checked for counts, exact coordinates and the split of polygons
+// into rings and multi-geometries into parts; the options; unreadable sources and cancelling,
+// which must leave the model as it was; and the output file, written whole or not at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
+#include "ExShapes.h"
+#include "GdalImport.h"
+#include "UtG2DefaultModel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Points = std::vector<ZnV2DT<float>>;
+
+// A fresh directory per test, removed afterwards.
+class ImportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(RegisterExampleShapes());
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = fs::temp_directory_path() /
+                (std::string("g2d-import-") + info->name() + "-" + std::to_string(::getpid()));
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+    }
+    void TearDown() override { fs::remove_all(m_Dir); }
+
+    std::string PathOf(const std::string& name) const { return (m_Dir / name).string(); }
+
+    std::string WriteText(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(PathOf(name), std::ios::binary) << text;
+        return PathOf(name);
+    }
+
+    // Writes one layer of `wkts` with GDAL's driver `driver`; a "pop" field holds 10 * index.
+    std::string WriteWithGdal(const std::string& name, const char* driver,
+                              OGRwkbGeometryType type, const std::vector<std::string>& wkts) const
+    {
+        GDALAllRegister();
+        GDALDriver* d = GetGDALDriverManager()->GetDriverByName(driver);
+        EXPECT_NE(d, nullptr) << driver;
+        if (d == nullptr) {
+            return {};
+        }
+        const std::string path = PathOf(name);
+        GDALDatasetUniquePtr ds(d->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        EXPECT_TRUE(ds) << CPLGetLastErrorMsg();
+        OGRLayer* layer = ds->CreateLayer("shapes", nullptr, type, nullptr);
+        EXPECT_NE(layer, nullptr) << CPLGetLastErrorMsg();
+        if (std::string(driver) != "DXF") {
+            OGRFieldDefn pop("pop", OFTInteger);
+            layer->CreateField(&pop);
+        }
+        for (std::size_t i = 0; i < wkts.size(); ++i) {
+            OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+            OGRGeometry* geometry = nullptr;
+            EXPECT_EQ(OGRGeometryFactory::createFromWkt(wkts[i].c_str(), nullptr, &geometry),
+                      OGRERR_NONE);
+            feature->SetGeometryDirectly(geometry);
+            if (std::string(driver) != "DXF") {
+                feature->SetField("pop", static_cast<int>(10 * i));
+            }
+            EXPECT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE) << CPLGetLastErrorMsg();
+        }
+        return path;
+    }
+
+    fs::path m_Dir;
+};
+
+struct Shapes
+{
+    std::vector<Points> polylines;
+    std::vector<ZnV2DT<float>> circles;
+};
+
+Shapes ShapesOf(UtG2DefaultModel& model)
+{
+    Shapes shapes;
+    for (G2BsEntity* entity : model.GetAllElements()) {
+        if (auto* polyline = dynamic_cast<ExPolyline*>(entity)) {
+            shapes.polylines.push_back(polyline->GetPoints());
+        } else if (auto* circle = dynamic_cast<ExCircle*>(entity)) {
+            shapes.circles.push_back(circle->GetCentre());
+        }
+    }
+    return shapes;
+}
+
+void ExpectPoints(const Points& actual, const Points& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actual[i].x, expected[i].x);
+        EXPECT_EQ(actual[i].y, expected[i].y);
+    }
+}
+
+// One polygon with a hole, one line, one two-part line and a point, in the formats' own ways.
+const char* const PolygonWithHole = "POLYGON ((0 0,8 0,8 6,0 6,0 0),(2 2,3 2,3 3,2 2))";
+const char* const Line = "LINESTRING (1.5 -2.25,4 5,-7.125 3)";
+const char* const TwoLines = "MULTILINESTRING ((10 10,11 11),(20 20,21 21,22 20))";
+const Points Outer = {{0, 0}, {8, 0}, {8, 6}, {0, 6}, {0, 0}};
+const Points Hole = {{2, 2}, {3, 2}, {3, 3}, {2, 2}};
+const Points LinePoints = {{1.5F, -2.25F}, {4, 5}, {-7.125F, 3}};
+
+TEST_F(ImportTest, FormatsSplitIntoRingsAndPartsWithExactCoordinates)
+{
+    const std::string geojson = WriteText("shapes.geojson", R"({"type": "FeatureCollection",
+ "features": [
+  {"type": "Feature", "properties": {"pop": 0}, "geometry":
+    {"type": "Polygon", "coordinates": [[[0,0],[8,0],[8,6],[0,6],[0,0]], [[2,2],[3,2],[3,3],[2,2]]]}},
+  {"type": "Feature", "properties": {"pop": 10}, "geometry":
+    {"type": "LineString", "coordinates": [[1.5,-2.25],[4,5],[-7.125,3]]}},
+  {"type": "Feature", "properties": {"pop": 20}, "geometry":
+    {"type": "MultiLineString", "coordinates": [[[10,10],[11,11]], [[20,20],[21,21],[22,20]]]}},
+  {"type": "Feature", "properties": {"pop": 30}, "geometry":
+    {"type": "Point", "coordinates": [-3.5, 4.75]}}
+ ]})");
+    // Shapefile: one geometry type per file, and rings come back in its own winding order.
+    const std::string shapefile = WriteWithGdal("shapes.shp", "ESRI Shapefile", wkbMultiPolygon,
+                                                {PolygonWithHole, "MULTIPOLYGON (((30 0,31 0,31 1,30 0)),((40 0,41 0,41 1,40 0)))"});
+    const std::string dxf = WriteWithGdal("shapes.dxf", "DXF", wkbUnknown,
+                                          {Line, TwoLines, "POINT (-3.5 4.75)"});
+
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        std::size_t features, polylines, segments, circles;
+        std::vector<Points> first;  ///< the first polylines expected, in order
+    };
+    const std::vector<Row> rows = {
+        {"GeoJSON", geojson, 4, 5, 4 + 3 + 2 + 1 + 2, 1, {Outer, Hole, LinePoints}},
+        {"Shapefile", shapefile, 2, 4, 4 + 3 + 3 + 3, 0, {}},
+        // DXF keeps each part of the two-part line as an entity of its own.
+        {"DXF", dxf, 4, 3, 2 + 1 + 2, 1, {LinePoints}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UtG2DefaultModel model;
+        ImportReport report;
+        ASSERT_TRUE(ImportSource(row.path, {}, model, report)) << report.message;
+        EXPECT_EQ(report.features, row.features);
+        EXPECT_EQ(report.polylines, row.polylines);
+        EXPECT_EQ(report.segments, row.segments);
+        EXPECT_EQ(report.circles, row.circles);
+        EXPECT_EQ(report.skipped, 0U);
+        const Shapes shapes = ShapesOf(model);
+        EXPECT_EQ(shapes.polylines.size(), row.polylines);
+        EXPECT_EQ(shapes.circles.size(), row.circles);
+        for (std::size_t i = 0; i < row.first.size() && i < shapes.polylines.size(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectPoints(shapes.polylines[i], row.first[i]);
+        }
+        if (row.circles > 0) {
+            EXPECT_EQ(shapes.circles[0].x, -3.5F);
+            EXPECT_EQ(shapes.circles[0].y, 4.75F);
+        }
+    }
+
+    // The Shapefile's rings: the outline and its hole, each closed, whatever the winding.
+    UtG2DefaultModel model;
+    ImportReport report;
+    ASSERT_TRUE(ImportSource(shapefile, {}, model, report));
+    const Shapes shapes = ShapesOf(model);
+    ASSERT_EQ(shapes.polylines.size(), 4U);
+    EXPECT_EQ(shapes.polylines[0].size(), 5U);
+    EXPECT_EQ(shapes.polylines[1].size(), 4U);
+    for (const Points& ring : shapes.polylines) {
+        EXPECT_EQ(ring.front().x, ring.back().x);
+        EXPECT_EQ(ring.front().y, ring.back().y);
+    }
+}
+
+TEST_F(ImportTest, OptionsFilterSimplifyReprojectAndSize)
+{
+    std::ostringstream zigzag;  // 201 points, within 0.01 of the line y = 0
+    for (int i = 0; i <= 200; ++i) {
+        zigzag << (i != 0 ? "," : "") << '[' << i << ',' << (i % 2 == 0 ? 0.0 : 0.01) << ']';
+    }
+    const std::string path = WriteText("options.geojson", R"({"type": "FeatureCollection",
+ "features": [
+  {"type": "Feature", "properties": {"name": "a", "pop": 5}, "geometry":
+    {"type": "LineString", "coordinates": [)" + zigzag.str() + R"(]}},
+  {"type": "Feature", "properties": {"name": "b", "pop": 50}, "geometry":
+    {"type": "Point", "coordinates": [180, 0]}}
+ ]})");
+
+    struct Row
+    {
+        const char* name;
+        ImportOptions options;
+        std::size_t polylines, segments, circles;
+    };
+    ImportOptions filtered;
+    filtered.where = "pop > 10";
+    ImportOptions quoted;
+    quoted.where = "name = 'a'";
+    ImportOptions simplified;
+    simplified.simplify = 0.1;
+    const std::vector<Row> rows = {
+        {"everything", {}, 1, 200, 1},
+        {"numeric filter", filtered, 0, 0, 1},
+        {"text filter", quoted, 1, 200, 0},
+        {"simplified", simplified, 1, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UtG2DefaultModel model;
+        ImportReport report;
+        ASSERT_TRUE(ImportSource(path, row.options, model, report)) << report.message;
+        EXPECT_EQ(report.polylines, row.polylines);
+        EXPECT_EQ(report.segments, row.segments);
+        EXPECT_EQ(report.circles, row.circles);
+    }
+
+    // Web Mercator puts longitude 180 at about 20037508 m; the circle keeps the given radius.
+    ImportOptions mercator;
+    mercator.targetSrs = "EPSG:3857";
+    mercator.pointRadius = 2.5;
+    mercator.tolerance = 0.75;
+    UtG2DefaultModel model;
+    ImportReport report;
+    ASSERT_TRUE(ImportSource(path, mercator, model, report)) << report.message;
+    const std::list<G2BsEntity*> all = model.GetAllElements();
+    ASSERT_EQ(all.size(), 2U);
+    auto* circle = dynamic_cast<ExCircle*>(all.back());
+    ASSERT_NE(circle, nullptr);
+    EXPECT_NEAR(circle->GetCentre().x, 20037508.0F, 4.0F);
+    EXPECT_EQ(circle->GetRadius(), 2.5F);
+    EXPECT_EQ(circle->GetTolerance(), 0.75F);
+
+    // Without sizes given, both follow the extent (200 units wide: 0.2).
+    UtG2DefaultModel plain;
+    ASSERT_TRUE(ImportSource(path, {}, plain, report));
+    auto* defaultCircle = dynamic_cast<ExCircle*>(plain.GetAllElements().back());
+    ASSERT_NE(defaultCircle, nullptr);
+    EXPECT_FLOAT_EQ(defaultCircle->GetRadius(), 0.2F);
+}
+
+TEST_F(ImportTest, FailuresLeaveTheModelAsItWas)
+{
+    const std::string good = WriteText("good.geojson", R"({"type": "FeatureCollection",
+ "features": [{"type": "Feature", "properties": {"pop": 1}, "geometry":
+   {"type": "LineString", "coordinates": [[0,0],[1,1]]}}]})");
+    const std::string garbage = WriteText("garbage.geojson", "{\"type\": \"FeatureCollection\", [[[");
+    const std::string text = WriteText("notes.txt", "nothing a vector driver reads\n");
+
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        ImportOptions options;
+        const char* inMessage;
+    };
+    ImportOptions badLayer;
+    badLayer.layer = "roads";
+    ImportOptions badWhere;
+    badWhere.where = "no_such_field = 3";
+    ImportOptions badSrs;
+    badSrs.targetSrs = "EPSG:not-a-code";
+    ImportOptions badSimplify;
+    badSimplify.simplify = -1.0;
+    const std::vector<Row> rows = {
+        {"missing file", PathOf("absent.geojson"), {}, "absent.geojson"},
+        {"damaged GeoJSON", garbage, {}, "garbage.geojson"},
+        {"not a vector source", text, {}, "notes.txt"},
+        {"unknown layer", good, badLayer, "no layer \"roads\" (layers: good)"},
+        {"filter on a missing field", good, badWhere, "--where"},
+        {"unknown coordinate system", good, badSrs, "--t-srs"},
+        {"negative simplification", good, badSimplify, "simplification"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UtG2DefaultModel model;
+        model.Add(new ExSegment(1, 2, 3, 4));
+        ImportReport report;
+        EXPECT_FALSE(ImportSource(row.path, row.options, model, report));
+        EXPECT_FALSE(report.ok);
+        EXPECT_NE(report.message.find(row.inMessage), std::string::npos) << report.message;
+        EXPECT_EQ(model.GetAllElements().size(), 1U);
+    }
+
+    // A progress callback that says stop cancels; nothing is added.
+    UtG2DefaultModel model;
+    ImportReport report;
+    int calls = 0;
+    EXPECT_FALSE(ImportSource(good, {}, model, report, [&calls](double) { return ++calls < 0; }));
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(model.GetAllElements().empty());
+    EXPECT_TRUE(IsVectorSource(good));
+    EXPECT_FALSE(IsVectorSource(text));
+}
+
+TEST_F(ImportTest, OutputIsWrittenWholeOrNotAtAll)
+{
+    UtG2DefaultModel model;
+    model.Add(new ExPolyline({{0.1F, 0.2F}, {3, 4}}, 0.5F));
+    model.Add(new ExCircle(1, 1, 0.25F));
+    std::string problem;
+
+    // Written, and it reads back the same.
+    const std::string output = PathOf("out.g2d");
+    ASSERT_TRUE(WriteModelAtomically(output, model, problem)) << problem;
+    UtG2DefaultModel back;
+    std::ifstream in(output);
+    back.Read(in);
+    EXPECT_FALSE(in.fail());
+    std::ostringstream a, b;
+    model.Write(a);
+    back.Write(b);
+    EXPECT_EQ(a.str(), b.str());
+
+    // An output that cannot be replaced (a directory) or placed (no such directory): the
+    // directory holds exactly what it held before.
+    fs::create_directory(PathOf("taken.g2d"));
+    for (const std::string& bad : {PathOf("taken.g2d"), PathOf("absent/out.g2d")}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(WriteModelAtomically(bad, model, problem));
+        EXPECT_FALSE(problem.empty());
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_Dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"out.g2d", "taken.g2d"}));
+    }
+}
+
+}  // namespace
