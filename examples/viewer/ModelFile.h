@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Reading and writing a model file for the viewer, so that a bad file never costs the drawing
-// on screen: a file is read into a new model that the caller takes only when the whole text
-// read cleanly, and a file is written next to its target and renamed over it afterwards.
+// Reading and writing a model file for the viewer, so that neither a bad file nor a failed
+// write ever costs the user's drawing. Reading never throws: every error comes back in the
+// report with the operating system's reason, and a damaged text still yields the entities
+// before the damage. Writing goes through a synced temporary file in the target's directory
+// that replaces the target only once complete, keeping the target's mode and owner.
+// Nothing here touches a window, so a worker thread may read a file and hand the result over.
 #ifndef QRUTGEOM2D_VIEWER_MODELFILE_H
 #define QRUTGEOM2D_VIEWER_MODELFILE_H
 
@@ -11,25 +14,52 @@
 
 #include "UtG2IndexedModel.h"
 
+/// What reading a model file gave.
+enum class ReadOutcome {
+    Clean,       ///< every entity the count announces was read, then only whitespace
+    Missing,     ///< no file at that path: nothing read, no model
+    Unreadable,  ///< the file could not be opened or read (error holds errno): no model
+    Damaged      ///< the text is damaged: the model holds the entities before the damage
+};
+
 /// Where and why reading a model file stopped.
 struct ModelFileReport
 {
-    bool ok = false;               ///< the whole file read cleanly
-    bool missing = false;          ///< the file could not be opened at all
+    ReadOutcome outcome = ReadOutcome::Unreadable;
+    int error = 0;                 ///< errno of the failed open or read, 0 otherwise
+    bool byteOrderMark = false;    ///< the text started with a UTF-8 byte-order mark (skipped)
     long long declaredCount = -1;  ///< the count at the start of the file, -1 when unreadable
     std::size_t entitiesRead = 0;  ///< entities read before reading stopped
-    long long offset = 0;          ///< byte offset at which reading stopped
+    long long offset = 0;          ///< byte offset in the file at which reading stopped
     long long line = 1;            ///< line (from 1) of that offset
-    std::string message;           ///< one line for the title bar and stderr, empty when ok
+    std::string message;           ///< one line for the status bar and stderr; empty when clean
+
+    bool Clean() const { return outcome == ReadOutcome::Clean; }
 };
 
-/// Reads `path` into a new model. Returns the model when every entity the count announces was
-/// read and only whitespace follows; otherwise null, with the report saying where reading
-/// stopped (entity index, byte offset, line). The caller owns the model returned.
+/// A new empty model of the kind the viewer shows; the caller owns it.
+std::unique_ptr<UtG2IndexedModel> NewViewerModel();
+
+/// Reads `path` into a new model the caller owns. Clean and Damaged give a model (Damaged: the
+/// entities before the damage, the report saying where reading stopped by entity, line and
+/// byte offset); Missing and Unreadable give null. Never throws for a bad file.
 std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFileReport& report);
 
-/// Writes the model's text to `path` through a temporary file beside it, renamed over `path`
-/// only once complete. False, `path` untouched and `problem` set, when writing failed.
+/// Writes the model's text to `path` carefully: symbolic links are followed so the file they
+/// name is written; a target that exists must be a regular file the user may write (a file
+/// without write permission is refused, also for the superuser); the text goes to a new
+/// temporary file beside the target (O_EXCL), which is synced, given the target's mode and
+/// owner (where permitted), renamed over the target, and the directory synced. False, the
+/// target untouched, no temporary left and `problem` holding the OS reason, when any step
+/// failed. The model is only written, never changed.
 bool WriteModelFile(const std::string& path, UtG2AbstractModel& model, std::string& problem);
+
+/// Copies the file at `path` (links followed) to a new file beside it that no file holds yet:
+/// `path.unreadable`, else `path.unreadable.1`, `.2` and so on; never replaces a file. True
+/// with `kept` set to the new name; false with `problem` holding the OS reason.
+bool KeepFileAside(const std::string& path, std::string& kept, std::string& problem);
+
+/// The text of errno value `error`, safe to call from any thread.
+std::string ErrorText(int error);
 
 #endif

@@ -94,22 +94,30 @@ bool ViewerWindow::LoadFile()
 {
     ModelFileReport report;
     std::unique_ptr<UtG2IndexedModel> scratch = ReadModelFile(m_Path, report);
-    if (!scratch) {
-        if (report.missing) {
-            Say(m_Path + " does not exist yet: Ctrl+S creates it");
-            return false;
-        }
+    if (report.outcome == ReadOutcome::Missing) {
+        Say(m_Path + " does not exist yet: Ctrl+S creates it");
+        return false;
+    }
+    if (!scratch || (!report.Clean() && m_Loaded)) {
         m_FileUnreadable = true;
         std::cerr << "g2d-viewer: " << report.message << "; the drawing on screen is kept"
                   << std::endl;
         Say(report.message);
         return false;
     }
+    const bool clean = report.Clean();
+    m_Loaded = true;
     ReplaceModel(std::move(scratch));
-    m_FileUnreadable = false;
-    m_Modified = false;
+    m_FileUnreadable = !clean;
+    m_Modified = !clean;
     FitAll();
-    Say("read " + std::to_string(report.entitiesRead) + " entities from " + m_Path);
+    if (clean) {
+        Say("read " + std::to_string(report.entitiesRead) + " entities from " + m_Path);
+    } else {
+        std::cerr << "g2d-viewer: " << report.message << "; showing the "
+                  << report.entitiesRead << " entities before the damage" << std::endl;
+        Say(report.message);
+    }
     return true;
 }
 
@@ -117,11 +125,10 @@ bool ViewerWindow::SaveFile()
 {
     if (m_FileUnreadable) {
         // The file on disk did not read: keep it beside the new one rather than overwrite it.
-        const std::string aside = m_Path + ".unreadable";
-        if (std::rename(m_Path.c_str(), aside.c_str()) != 0) {
-            std::cerr << "g2d-viewer: cannot keep " << m_Path << " as " << aside << "; not saved"
-                      << std::endl;
-            Say("not saved: cannot keep the unreadable file aside");
+        std::string aside, problem;
+        if (!KeepFileAside(m_Path, aside, problem)) {
+            std::cerr << "g2d-viewer: " << problem << "; not saved" << std::endl;
+            Say("not saved: " + problem);
             return false;
         }
         std::cerr << "g2d-viewer: the unreadable file is kept as " << aside << std::endl;

@@ -40,8 +40,9 @@ public:
     ViewerWindow(const ViewerWindow&) = delete;
     ViewerWindow& operator=(const ViewerWindow&) = delete;
 
-    /// Reads the file into a scratch model and shows it when it read cleanly; otherwise keeps
-    /// the current model and says where reading stopped. True when the model was replaced.
+    /// Reads the file into a scratch model and shows it when it read cleanly, or at start-up
+    /// what could be read of a damaged file (marked modified); otherwise keeps the current
+    /// model and says where reading stopped. True when the model was replaced.
     bool LoadFile();
     /// Writes the model's text to the file. True on success.
     bool SaveFile();
@@ -107,6 +108,7 @@ private:
     bool m_CountStale = true;
     std::size_t m_Count = 0;        ///< entities in the model, recounted after a change
     bool m_FileUnreadable = false;  ///< the file failed to read: set it aside before saving
+    bool m_Loaded = false;          ///< a file was read into the window
     int m_MouseX = 0;
     int m_MouseY = 0;
     std::string m_Status;

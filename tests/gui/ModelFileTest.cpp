@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The viewer's model files: a file that does not read cleanly yields no model (so the window
-// keeps the one it shows) and a report of where reading stopped; writing replaces a file only
-// once the new text is complete.
+// The viewer's model files: reading never throws and reports the OS reason; a damaged text
+// yields the entities before the damage and says where reading stopped; writing replaces a
+// file only once the new text is complete and synced, keeping its mode, following links and
+// refusing files the user may not write; unreadable files are kept aside under fresh names.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iterator>
 #include <filesystem>
@@ -33,9 +37,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_Dir); }
 
-    std::string Put(const std::string& text)
+    std::string Put(const std::string& text, const std::string& name = "model.g2d")
     {
-        const std::string path = (m_Dir / "model.g2d").string();
+        const std::string path = (m_Dir / name).string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -47,6 +51,18 @@ protected:
         return text.str();
     }
 
+    static mode_t ModeOf(const std::string& path)
+    {
+        struct stat st = {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+    std::size_t FilesInDir() const
+    {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()));
+    }
+
     fs::path m_Dir;
 };
 
@@ -54,15 +70,26 @@ const char* const TwoShapes = "2\nSegment 1 2 3 4 0.5 \nCircle 5 6 7 0.5 \n";
 
 TEST_F(ModelFileTest, CleanFileReadsEveryEntityInOrder)
 {
-    for (const std::string& text :
-         {std::string(TwoShapes), std::string("2\r\nSegment 1 2 3 4 0.5 \r\n"
-                                              "Circle 5 6 7 0.5 \r\n\r\n")}) {
-        SCOPED_TRACE(text);
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        bool byteOrderMark;
+    };
+    const Row rows[] = {
+        {"as written", TwoShapes, false},
+        {"CRLF line ends", "2\r\nSegment 1 2 3 4 0.5 \r\nCircle 5 6 7 0.5 \r\n\r\n", false},
+        // Regression: a file an editor saved with a UTF-8 byte-order mark was rejected.
+        {"byte-order mark", std::string("\xEF\xBB\xBF") + TwoShapes, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         ModelFileReport report;
-        std::unique_ptr<UtG2DefaultModel> model = ReadModelFile(Put(text), report);
+        std::unique_ptr<UtG2IndexedModel> model = ReadModelFile(Put(row.text), report);
         ASSERT_NE(model, nullptr) << report.message;
-        EXPECT_TRUE(report.ok);
+        EXPECT_TRUE(report.Clean()) << report.message;
         EXPECT_TRUE(report.message.empty());
+        EXPECT_EQ(report.byteOrderMark, row.byteOrderMark);
         const std::list<G2BsEntity*> all = model->GetAllElements();
         ASSERT_EQ(all.size(), 2U);
         EXPECT_NE(dynamic_cast<ExSegment*>(all.front()), nullptr);
@@ -70,7 +97,9 @@ TEST_F(ModelFileTest, CleanFileReadsEveryEntityInOrder)
     }
 }
 
-TEST_F(ModelFileTest, BadFileYieldsNoModelAndSaysWhereReadingStopped)
+// Regression: a damaged file gave no model at all, so a file with its last bytes cut off
+// opened as an empty drawing. Now the entities before the damage come back, with the place.
+TEST_F(ModelFileTest, DamagedFileYieldsTheEntitiesBeforeTheDamageAndSaysWhere)
 {
     struct Row
     {
@@ -91,13 +120,19 @@ TEST_F(ModelFileTest, BadFileYieldsNoModelAndSaysWhereReadingStopped)
          "entity 3 of 3"},
         {"text after the last entity", "1\nSegment 1 2 3 4 0.5 \nCircle 5 6 7 0.5 \n", 1, 2,
          "unexpected text after entity 1 of 1"},
+        // Cut inside the last number: it reads, but may have lost digits.
+        {"cut in the last number", "2\nSegment 1 2 3 4 0.5 \nCircle 5 6 7 0.", 2, 3,
+         "ends inside entity 2 of 2"},
+        {"byte-order mark, then damage", "\xEF\xBB\xBF" "2\nSegment 1 2 3 4 0.5 \nCircle", 1, 3,
+         "entity 2 of 2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ModelFileReport report;
-        EXPECT_EQ(ReadModelFile(Put(row.text), report), nullptr);
-        EXPECT_FALSE(report.ok);
-        EXPECT_FALSE(report.missing);
+        std::unique_ptr<UtG2IndexedModel> model = ReadModelFile(Put(row.text), report);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(report.outcome, ReadOutcome::Damaged);
+        EXPECT_EQ(model->GetAllElements().size(), row.entitiesRead);
         EXPECT_EQ(report.entitiesRead, row.entitiesRead);
         EXPECT_EQ(report.line, row.line);
         EXPECT_LE(report.offset, static_cast<long long>(row.text.size()));
@@ -106,16 +141,42 @@ TEST_F(ModelFileTest, BadFileYieldsNoModelAndSaysWhereReadingStopped)
                   std::string::npos)
             << report.message;
     }
+}
 
-    ModelFileReport report;
-    EXPECT_EQ(ReadModelFile((m_Dir / "absent.g2d").string(), report), nullptr);
-    EXPECT_TRUE(report.missing);
+// Regression: reading a directory or /proc/self/mem threw std::ios_base::failure out of the
+// reader and ended the viewer with the user's edits.
+TEST_F(ModelFileTest, FileThatCannotBeReadGivesTheReasonAndNoModel)
+{
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        ReadOutcome outcome;
+        int error;
+    };
+    const Row rows[] = {
+        {"absent", (m_Dir / "absent.g2d").string(), ReadOutcome::Missing, ENOENT},
+        {"a directory", m_Dir.string(), ReadOutcome::Unreadable, EISDIR},
+        {"memory of this process", "/proc/self/mem", ReadOutcome::Unreadable, EIO},
+        {"below a file", Put(TwoShapes) + "/inner.g2d", ReadOutcome::Unreadable, ENOTDIR},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelFileReport report;
+        std::unique_ptr<UtG2IndexedModel> model;
+        EXPECT_NO_THROW(model = ReadModelFile(row.path, report));
+        EXPECT_EQ(model, nullptr);
+        EXPECT_EQ(report.outcome, row.outcome);
+        EXPECT_EQ(report.error, row.error);
+        EXPECT_NE(report.message.find(row.path), std::string::npos) << report.message;
+        EXPECT_NE(report.message.find(ErrorText(row.error)), std::string::npos) << report.message;
+    }
 }
 
 TEST_F(ModelFileTest, WriteReplacesTheFileWithTextThatReadsBack)
 {
     ModelFileReport report;
-    std::unique_ptr<UtG2DefaultModel> model = ReadModelFile(Put(TwoShapes), report);
+    std::unique_ptr<UtG2IndexedModel> model = ReadModelFile(Put(TwoShapes), report);
     ASSERT_NE(model, nullptr);
     model->Add(new ExRectangle(0, 0, 2, 1));
 
@@ -123,14 +184,108 @@ TEST_F(ModelFileTest, WriteReplacesTheFileWithTextThatReadsBack)
     std::string problem;
     ASSERT_TRUE(WriteModelFile(path, *model, problem)) << problem;
     EXPECT_EQ(Slurp(path), "3\nSegment 1 2 3 4 0.5 \nCircle 5 6 7 0.5 \nRectangle 0 0 2 1 0.5 \n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), fs::directory_iterator()), 1)
-        << "the temporary file was left behind";
+    EXPECT_EQ(FilesInDir(), 1U) << "the temporary file was left behind";
 
-    // A target that cannot be written leaves nothing behind and says so.
-    const std::string nowhere = (m_Dir / "missing-dir" / "model.g2d").string();
-    EXPECT_FALSE(WriteModelFile(nowhere, *model, problem));
-    EXPECT_FALSE(problem.empty());
-    EXPECT_FALSE(fs::exists(nowhere));
+    // A new file gets the usual mode of new files.
+    const mode_t mask = ::umask(022);
+    const std::string fresh = (m_Dir / "fresh.g2d").string();
+    EXPECT_TRUE(WriteModelFile(fresh, *model, problem)) << problem;
+    EXPECT_EQ(ModeOf(fresh), 0644U);
+    ::umask(mask);
+}
+
+// Regression: saving renamed a temporary over the file, so a 0600 file became 0644, a
+// read-only file was overwritten and a symbolic link was replaced by a regular file while the
+// file it named kept the old text.
+TEST_F(ModelFileTest, WriteKeepsTheModeFollowsLinksAndRefusesWhatMayNotBeWritten)
+{
+    ModelFileReport report;
+    std::unique_ptr<UtG2IndexedModel> model = ReadModelFile(Put(TwoShapes, "source.g2d"), report);
+    ASSERT_NE(model, nullptr);
+    const std::string saved = Slurp((m_Dir / "source.g2d").string());
+
+    for (const mode_t mode : {0600U, 0640U, 0664U}) {
+        SCOPED_TRACE(mode);
+        const std::string path = Put("0\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        std::string problem;
+        EXPECT_TRUE(WriteModelFile(path, *model, problem)) << problem;
+        EXPECT_EQ(ModeOf(path), mode);
+        EXPECT_EQ(Slurp(path), saved);
+    }
+
+    {
+        SCOPED_TRACE("through a symbolic link, and a link to a link");
+        const std::string real = Put("0\n", "real.g2d");
+        ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+        fs::create_directories(m_Dir / "links");
+        fs::create_symlink("../real.g2d", m_Dir / "links" / "first.g2d");
+        fs::create_symlink("first.g2d", m_Dir / "links" / "second.g2d");
+        std::string problem;
+        EXPECT_TRUE(WriteModelFile((m_Dir / "links" / "second.g2d").string(), *model, problem))
+            << problem;
+        EXPECT_TRUE(fs::is_symlink(m_Dir / "links" / "second.g2d"));
+        EXPECT_TRUE(fs::is_symlink(m_Dir / "links" / "first.g2d"));
+        EXPECT_EQ(Slurp(real), saved);
+        EXPECT_EQ(ModeOf(real), 0600U);
+        fs::remove_all(m_Dir / "links");
+    }
+
+    struct Refused
+    {
+        const char* name;
+        std::string path;
+        const char* says;
+    };
+    const std::string readOnly = Put("0\n", "read-only.g2d");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    fs::create_directories(m_Dir / "locked");
+    const std::string inLocked = (m_Dir / "locked" / "model.g2d").string();
+    ASSERT_EQ(::chmod((m_Dir / "locked").c_str(), 0555), 0);
+    const Refused rows[] = {
+        {"read-only file", readOnly, "Permission denied"},
+        {"read-only directory", inLocked, "Permission denied"},
+        {"no such directory", (m_Dir / "missing-dir" / "model.g2d").string(),
+         "No such file or directory"},
+        {"a directory", m_Dir.string(), "not a regular file"},
+    };
+    const std::size_t before = FilesInDir();
+    for (const Refused& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string problem;
+        EXPECT_FALSE(WriteModelFile(row.path, *model, problem));
+        EXPECT_NE(problem.find(row.says), std::string::npos) << problem;
+    }
+    EXPECT_EQ(Slurp(readOnly), "0\n");
+    EXPECT_EQ(ModeOf(readOnly), 0444U);
+    EXPECT_FALSE(fs::exists(inLocked));
+    EXPECT_EQ(FilesInDir(), before) << "a temporary file was left behind";
+    EXPECT_TRUE(fs::is_empty(m_Dir / "locked"));
+    ::chmod((m_Dir / "locked").c_str(), 0755);
+}
+
+// Regression: a second unreadable file replaced the first one kept aside.
+TEST_F(ModelFileTest, UnreadableCopiesNeverReplaceEachOther)
+{
+    const std::string path = (m_Dir / "model.g2d").string();
+    const char* const versions[] = {"first", "second", "third"};
+    const char* const names[] = {"model.g2d.unreadable", "model.g2d.unreadable.1",
+                                 "model.g2d.unreadable.2"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(versions[i]);
+        Put(versions[i]);
+        std::string kept, problem;
+        ASSERT_TRUE(KeepFileAside(path, kept, problem)) << problem;
+        EXPECT_EQ(kept, (m_Dir / names[i]).string());
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Slurp((m_Dir / names[i]).string()), versions[i]);
+    }
+    EXPECT_EQ(Slurp(path), "third") << "keeping a copy changed the file itself";
+
+    std::string kept, problem;
+    EXPECT_FALSE(KeepFileAside((m_Dir / "absent.g2d").string(), kept, problem));
+    EXPECT_NE(problem.find("No such file or directory"), std::string::npos) << problem;
 }
 
 }  // namespace

@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: MIT
+#include "UndoStack.h"
+
+#include <algorithm>
+#include <sstream>
+#include <unordered_map>
+#include <utility>
+
+#include "G2BsEntity.h"
+#include "UtG2IndexedModel.h"
+
+class UndoStack::Step
+{
+public:
+    virtual ~Step() = default;
+    virtual void Undo(UndoTarget& target) = 0;
+    virtual void Redo(UndoTarget& target) = 0;
+    virtual std::string Name() const = 0;
+
+protected:
+    Step() = default;
+    Step(const Step&) = default;
+    Step& operator=(const Step&) = default;
+};
+
+namespace {
+
+// Entities that entered or left the model, each with its place in model order when it was
+// in the model. Out of the model, the step owns them.
+class MembershipStep : public UndoStack::Step
+{
+public:
+    struct Entry
+    {
+        std::size_t index;  ///< place in model order while in the model
+        G2BsEntity* entity;
+    };
+    MembershipStep(std::vector<Entry> entries, bool added, bool inModel)
+        : m_Entries(std::move(entries)), m_Added(added), m_InModel(inModel)
+    {
+        std::sort(m_Entries.begin(), m_Entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    }
+    ~MembershipStep() override
+    {
+        if (!m_InModel) {
+            for (const Entry& entry : m_Entries) {
+                delete entry.entity;
+            }
+        }
+    }
+    MembershipStep(const MembershipStep&) = delete;
+    MembershipStep& operator=(const MembershipStep&) = delete;
+
+    void Undo(UndoTarget& target) override { m_Added ? TakeOut(target) : PutBack(target); }
+    void Redo(UndoTarget& target) override { m_Added ? PutBack(target) : TakeOut(target); }
+    std::string Name() const override
+    {
+        return std::string(m_Added ? "add" : "delete") + " of " +
+               std::to_string(m_Entries.size());
+    }
+
+private:
+    void TakeOut(UndoTarget& target)
+    {
+        UtG2IndexedModel& model = target.CurrentModel();
+        for (const Entry& entry : m_Entries) {
+            model.Remove(entry.entity);
+        }
+        m_InModel = false;
+    }
+
+    // Puts every entity back at its place: the entities from the first place on leave the
+    // model and come back interleaved with the returning ones, in the recorded order.
+    void PutBack(UndoTarget& target)
+    {
+        UtG2IndexedModel& model = target.CurrentModel();
+        if (m_Entries.empty()) {
+            m_InModel = true;
+            return;
+        }
+        const std::list<G2BsEntity*> all = model.GetAllElements();
+        const std::size_t first = std::min(m_Entries.front().index, all.size());
+        std::vector<G2BsEntity*> tail;
+        auto it = all.begin();
+        std::advance(it, static_cast<std::ptrdiff_t>(first));
+        for (; it != all.end(); ++it) {
+            tail.push_back(model.Remove(*it));
+        }
+        // Many entities go back faster past the index: the indexed model notices and builds
+        // its index anew in one pass at its next call, instead of one insertion each.
+        const bool many = tail.size() + m_Entries.size() > BulkThreshold;
+        auto put = [&model, many](G2BsEntity* entity) {
+            many ? model.UtG2DefaultModel::Add(entity) : model.Add(entity);
+        };
+        std::size_t next = 0;
+        std::size_t place = first;
+        for (G2BsEntity* kept : tail) {
+            while (next < m_Entries.size() && m_Entries[next].index <= place) {
+                put(m_Entries[next++].entity);
+                ++place;
+            }
+            put(kept);
+            ++place;
+        }
+        while (next < m_Entries.size()) {
+            put(m_Entries[next++].entity);
+        }
+        m_InModel = true;
+    }
+
+    static constexpr std::size_t BulkThreshold = 2000;
+    std::vector<Entry> m_Entries;  ///< sorted by place
+    bool m_Added;                  ///< the edit added these entities (else removed them)
+    bool m_InModel;                ///< the entities are in the model (else owned here)
+};
+
+// Entities whose geometry changed, with their text before and after.
+class ChangeStep : public UndoStack::Step
+{
+public:
+    ChangeStep(std::vector<G2BsEntity*> entities, std::vector<std::string> before)
+        : m_Entities(std::move(entities)), m_Before(std::move(before))
+    {
+        m_After.reserve(m_Entities.size());
+        for (G2BsEntity* entity : m_Entities) {
+            m_After.push_back(UndoStack::TextOf(entity));
+        }
+    }
+    void Undo(UndoTarget& target) override { Apply(target, m_Before); }
+    void Redo(UndoTarget& target) override { Apply(target, m_After); }
+    std::string Name() const override
+    {
+        return "move of " + std::to_string(m_Entities.size());
+    }
+
+private:
+    void Apply(UndoTarget& target, const std::vector<std::string>& texts)
+    {
+        UtG2IndexedModel& model = target.CurrentModel();
+        for (std::size_t i = 0; i < m_Entities.size() && i < texts.size(); ++i) {
+            std::istringstream in(texts[i]);
+            std::string className;
+            in >> className;  // Write starts with the class name; Read reads what follows
+            m_Entities[i]->Read(in);
+            model.Refresh(m_Entities[i]);
+        }
+        target.GeometryChanged();
+    }
+
+    std::vector<G2BsEntity*> m_Entities;  ///< in the model; not owned
+    std::vector<std::string> m_Before;
+    std::vector<std::string> m_After;
+};
+
+// The whole model replaced: the step holds the model not shown.
+class ReplaceStep : public UndoStack::Step
+{
+public:
+    explicit ReplaceStep(std::unique_ptr<UtG2IndexedModel> other) : m_Other(std::move(other)) {}
+    void Undo(UndoTarget& target) override { target.ExchangeModel(m_Other); }
+    void Redo(UndoTarget& target) override { target.ExchangeModel(m_Other); }
+    std::string Name() const override { return "read of the file"; }
+
+private:
+    std::unique_ptr<UtG2IndexedModel> m_Other;
+};
+
+}  // namespace
+
+UndoStack::UndoStack(std::size_t depth) : m_Depth(depth)
+{
+}
+
+UndoStack::~UndoStack()
+{
+    Clear();
+}
+
+void UndoStack::SetDepth(std::size_t depth)
+{
+    m_Depth = depth;
+    while (m_Done.size() > m_Depth) {
+        m_Done.pop_front();
+    }
+}
+
+void UndoStack::Clear()
+{
+    // Newest first: a step may hold entities of a model that an older step holds.
+    while (!m_Undone.empty()) {
+        m_Undone.pop_back();
+    }
+    while (!m_Done.empty()) {
+        m_Done.pop_back();
+    }
+}
+
+void UndoStack::Push(std::unique_ptr<Step> step)
+{
+    while (!m_Undone.empty()) {
+        m_Undone.pop_back();
+    }
+    m_Done.push_back(std::move(step));
+    while (m_Done.size() > m_Depth) {
+        m_Done.pop_front();
+    }
+}
+
+void UndoStack::RecordAdd(UtG2IndexedModel& model, const std::vector<G2BsEntity*>& entities)
+{
+    const std::size_t size = model.GetAllElements().size();
+    std::vector<MembershipStep::Entry> entries;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        entries.push_back({size - entities.size() + i, entities[i]});
+    }
+    Push(std::make_unique<MembershipStep>(std::move(entries), true, true));
+}
+
+std::size_t UndoStack::RemoveAndRecord(UtG2IndexedModel& model,
+                                       const std::vector<G2BsEntity*>& entities)
+{
+    std::unordered_map<G2BsEntity*, bool> wanted;
+    for (G2BsEntity* entity : entities) {
+        wanted.emplace(entity, false);
+    }
+    std::vector<MembershipStep::Entry> entries;
+    std::size_t index = 0;
+    for (G2BsEntity* entity : model.GetAllElements()) {
+        auto it = wanted.find(entity);
+        if (it != wanted.end() && !it->second) {
+            it->second = true;
+            entries.push_back({index, entity});
+        }
+        ++index;
+    }
+    for (const MembershipStep::Entry& entry : entries) {
+        model.Remove(entry.entity);
+    }
+    const std::size_t removed = entries.size();
+    if (removed > 0) {
+        Push(std::make_unique<MembershipStep>(std::move(entries), false, false));
+    }
+    return removed;
+}
+
+void UndoStack::RecordChange(const std::vector<G2BsEntity*>& entities,
+                             std::vector<std::string> before)
+{
+    Push(std::make_unique<ChangeStep>(entities, std::move(before)));
+}
+
+void UndoStack::RecordReplace(std::unique_ptr<UtG2IndexedModel> previous)
+{
+    Push(std::make_unique<ReplaceStep>(std::move(previous)));
+}
+
+bool UndoStack::Undo(UndoTarget& target)
+{
+    if (m_Done.empty()) {
+        return false;
+    }
+    std::unique_ptr<Step> step = std::move(m_Done.back());
+    m_Done.pop_back();
+    step->Undo(target);
+    m_Undone.push_back(std::move(step));
+    return true;
+}
+
+bool UndoStack::Redo(UndoTarget& target)
+{
+    if (m_Undone.empty()) {
+        return false;
+    }
+    std::unique_ptr<Step> step = std::move(m_Undone.back());
+    m_Undone.pop_back();
+    step->Redo(target);
+    m_Done.push_back(std::move(step));
+    return true;
+}
+
+std::string UndoStack::NextUndoName() const
+{
+    return m_Done.empty() ? std::string() : m_Done.back()->Name();
+}
+
+std::string UndoStack::NextRedoName() const
+{
+    return m_Undone.empty() ? std::string() : m_Undone.back()->Name();
+}
+
+std::string UndoStack::TextOf(G2BsEntity* entity)
+{
+    std::ostringstream out;
+    entity->Write(out);
+    return out.str();
+}

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// The viewer's undo and redo history. Each step records an edit after it was made: entities
+// added or removed (with their places in model order, so that undoing a delete puts them back
+// where they were), entities whose geometry changed (their text before and after, so that
+// undo restores every digit), or the whole model replaced by a Read. A step that holds
+// entities outside the model owns them and deletes them when it is dropped; entities inside
+// the model stay the model's. At most `depth` steps are kept: the oldest go first.
+#ifndef QRUTGEOM2D_VIEWER_UNDOSTACK_H
+#define QRUTGEOM2D_VIEWER_UNDOSTACK_H
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class G2BsEntity;
+class UtG2IndexedModel;
+
+/// What a step works on: the model shown, and a way to exchange it for another.
+class UndoTarget
+{
+public:
+    /// The model the edits are made on.
+    virtual UtG2IndexedModel& CurrentModel() = 0;
+    /// Makes `model` the model shown and hands the previous one back in it.
+    virtual void ExchangeModel(std::unique_ptr<UtG2IndexedModel>& model) = 0;
+    /// Called after a step changed the geometry of entities without the model announcing it.
+    virtual void GeometryChanged() = 0;
+
+protected:
+    UndoTarget() = default;
+    UndoTarget(const UndoTarget&) = default;
+    UndoTarget& operator=(const UndoTarget&) = default;
+    ~UndoTarget() = default;
+};
+
+class UndoStack
+{
+public:
+    /// Keeps at most `depth` steps (0 keeps none: every edit is final).
+    explicit UndoStack(std::size_t depth = 100);
+    ~UndoStack();
+    UndoStack(const UndoStack&) = delete;
+    UndoStack& operator=(const UndoStack&) = delete;
+
+    /// Changes the bound, dropping the oldest steps beyond it.
+    void SetDepth(std::size_t depth);
+    std::size_t GetDepth() const { return m_Depth; }
+    /// Drops every step (and the entities and models they own).
+    void Clear();
+
+    // --- recording: call after the edit, with the model as it is now --------------------
+    /// `entities` were just added to `model` (at its end); the model owns them.
+    void RecordAdd(UtG2IndexedModel& model, const std::vector<G2BsEntity*>& entities);
+    /// Removes `entities` from `model` and records that; the stack owns them from now on.
+    /// Entities the model does not hold are skipped. Returns how many were removed.
+    std::size_t RemoveAndRecord(UtG2IndexedModel& model, const std::vector<G2BsEntity*>& entities);
+    /// Geometry of entities changed: `before[i]` is the text of `entities[i]` (its Write)
+    /// before the change; their text now is taken from the entities.
+    void RecordChange(const std::vector<G2BsEntity*>& entities, std::vector<std::string> before);
+    /// The whole model was replaced; the stack keeps `previous` (the model shown before).
+    void RecordReplace(std::unique_ptr<UtG2IndexedModel> previous);
+
+    // --- undo and redo ----------------------------------------------------------------
+    /// Undoes the latest step; false when there is none.
+    bool Undo(UndoTarget& target);
+    /// Redoes the latest undone step; false when there is none.
+    bool Redo(UndoTarget& target);
+    std::size_t UndoCount() const { return m_Done.size(); }
+    std::size_t RedoCount() const { return m_Undone.size(); }
+    /// A few words for the status bar: what the next Undo (or Redo) would do.
+    std::string NextUndoName() const;
+    std::string NextRedoName() const;
+
+    /// The text of an entity (its Write), for RecordChange.
+    static std::string TextOf(G2BsEntity* entity);
+
+    class Step;
+
+private:
+    void Push(std::unique_ptr<Step> step);
+
+    std::size_t m_Depth;
+    std::deque<std::unique_ptr<Step>> m_Done;    ///< oldest first
+    std::deque<std::unique_ptr<Step>> m_Undone;  ///< the next Redo last
+};
+
+#endif
