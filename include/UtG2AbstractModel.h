@@ -71,14 +71,20 @@ public:
     std::list<G2BsEntity*> GetElementsCloseTo(float x, float y, float distance);
 
     // --- observers --------------------------------------------------------------------
-    /// Registers `observer` (live, not null) at the end; the same observer may stand twice.
+    /// Registers `observer` (live) at the end; the same observer may stand twice. Null
+    /// registers nothing.
     void AddListener(UtG2Observer* observer);
     /// Removes the earliest registration of `observer`; unknown observers change nothing.
     void RemoveListener(UtG2Observer* observer);
     /// Calls Update(message) on every registration in order, synchronously. During a pass an
-    /// Update may register observers (reached in the same pass) and remove registrations
-    /// after its own (then skipped); it must not remove its own registration or destroy its
-    /// observer. An exception from Update leaves at once, with m_Listeners unchanged.
+    /// Update may register observers (reached in the same pass), remove any registration,
+    /// its own included (one removed after the current entry is skipped), register again,
+    /// start a nested pass (by a change of this model or a call of NotityAll), and destroy an
+    /// observer it has removed. It must not destroy the model. A registration removed during a
+    /// pass leaves m_Listeners when the outermost pass ends, so m_Listeners holds exactly the
+    /// live registrations whenever no pass runs. An exception from Update leaves at once: the
+    /// observers after it do not hear the message, and m_Listeners holds the registrations as
+    /// the observers left them.
     void NotityAll(const std::string& message);
 
 protected:
@@ -89,7 +95,13 @@ protected:
     /// Replaces the observers by the source's; self-assignment keeps them.
     UtG2AbstractModel& operator=(const UtG2AbstractModel& other);
 
-    std::list<UtG2Observer*> m_Listeners;  ///< registered observers, in order; not owned
+    /// Registered observers, in order; not owned. While a pass of NotityAll runs, a removed
+    /// registration stays as a null entry until the outermost pass ends (a derived model that
+    /// walks the list skips null entries).
+    std::list<UtG2Observer*> m_Listeners;
+
+private:
+    int m_Passes = 0;  ///< depth of NotityAll passes under way on this model
 };
 
 #endif

@@ -48,18 +48,30 @@ public:
     using UtG2AbstractModel::Remove;
 
     // --- text form ----------------------------------------------------------------------
-    /// Writes the count, "\n", then each entity's text followed by " " and "\n".
+    /// Writes the count, "\n", then each entity's text followed by " " and "\n". The count is
+    /// written in decimal digits whatever the stream's locale and flags (which stay as found),
+    /// so the text reads back under any settings; under default settings the bytes are those
+    /// of `os << count`.
     void Write(std::ostream& os) override;
     /// Deletes the held entities (announcing nothing), then reads a count and that many
     /// entities, each re-created by class name and added through Add(G2BsEntity*), then
-    /// announces "REDRAW" once more. A count of zero or less is an empty model, not bad
-    /// text: nothing is read and failbit stays clear. Bad text: when the count, a class name or an
-    /// entity's data cannot be extracted, or no class is registered under a name, reading stops
-    /// there; the entities read so far stay, the entity being read is deleted, the final "REDRAW"
-    /// is still announced and failbit is left set on the stream (set here when the stream itself
-    /// did not fail, as for an unknown class name). Nothing is reserved by count, so a huge
-    /// count on a short text stops at the first failure. An entity that Add refuses (false, and
-    /// Exist does not report it held) is deleted.
+    /// announces "REDRAW" once more: on every way out, whether reading ends, fails or throws.
+    /// The count and the class names are read as `>>` reads them in the classic "C" locale in
+    /// decimal with skipws, whatever the stream's locale and flags (which stay as found). A
+    /// count of zero or less is an empty model, not bad text: nothing is read and failbit
+    /// stays clear. Bad text: when the count, a class name or an entity's data cannot be
+    /// extracted, or no class is registered under a name, reading stops there; the entities
+    /// read so far stay, the entity being read is deleted, and failbit is left set on the
+    /// stream (set here when the stream itself did not fail, as for an unknown class name).
+    /// Nothing is reserved by count, so a huge count on a short text stops at the first
+    /// failure. An entity that Add refuses (false, and Exist does not report it held) is
+    /// deleted.
+    /// Exceptions: reading runs with the stream's exceptions() mask set aside; once "REDRAW"
+    /// was announced the mask is put back, which throws std::ios_base::failure when the
+    /// stream's state meets it (eofbit after a complete text that ends without white space,
+    /// for instance; the entities read stay). An exception from an entity's Read (that entity
+    /// is deleted, never stored), the factory, an observer or an allocation propagates after
+    /// the announcement, with the entities stored before it kept.
     void Read(std::istream& is) override;
 
     // --- membership ---------------------------------------------------------------------
@@ -127,6 +139,8 @@ private:
     void Append(G2BsEntity* entity);
     // Stores a new heap entity through the virtual Add; deletes it unless the model kept it.
     bool AddOrDelete(G2BsEntity* entity);
+    // Reads the count and the entities; false on bad text. Throws what the entities throw.
+    bool ReadEntities(std::istream& is);
     void DeleteAll();
 };
 

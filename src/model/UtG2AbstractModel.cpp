@@ -16,23 +16,39 @@ ZnMB2DT<float> BoxOfCorners(float x1, float y1, float x2, float y2)
     return box;
 }
 
+// The source's live registrations (a source in a pass may hold null entries for removed ones).
+std::list<UtG2Observer*> LiveRegistrations(const std::list<UtG2Observer*>& listeners)
+{
+    std::list<UtG2Observer*> live;
+    for (UtG2Observer* observer : listeners) {
+        if (observer != nullptr) {
+            live.push_back(observer);
+        }
+    }
+    return live;
+}
+
 }  // namespace
 
 UtG2AbstractModel::UtG2AbstractModel() = default;
 
-UtG2AbstractModel::UtG2AbstractModel(const UtG2AbstractModel& other) : ZnSerializableObj(other)
-{
-    for (UtG2Observer* observer : other.m_Listeners) {
-        AddListener(observer);
-    }
-}
+UtG2AbstractModel::UtG2AbstractModel(const UtG2AbstractModel& other)
+    : ZnSerializableObj(other), m_Listeners(LiveRegistrations(other.m_Listeners))
+{}
 
 UtG2AbstractModel& UtG2AbstractModel::operator=(const UtG2AbstractModel& other)
 {
     if (this != &other) {
-        m_Listeners.clear();
-        for (UtG2Observer* observer : other.m_Listeners) {
-            AddListener(observer);
+        // Built aside first: under std::bad_alloc the target keeps its observers.
+        std::list<UtG2Observer*> live = LiveRegistrations(other.m_Listeners);
+        if (m_Passes == 0) {
+            m_Listeners.swap(live);
+        } else {
+            // A pass runs on this list: its nodes stay, as removed entries, until it ends.
+            for (UtG2Observer*& observer : m_Listeners) {
+                observer = nullptr;
+            }
+            m_Listeners.splice(m_Listeners.end(), live);
         }
     }
     return *this;
@@ -90,23 +106,54 @@ std::list<G2BsEntity*> UtG2AbstractModel::GetElementsCloseTo(float x, float y, f
 
 void UtG2AbstractModel::AddListener(UtG2Observer* observer)
 {
-    m_Listeners.push_back(observer);
+    if (observer != nullptr) {
+        m_Listeners.push_back(observer);
+    }
 }
 
 void UtG2AbstractModel::RemoveListener(UtG2Observer* observer)
 {
+    if (observer == nullptr) {
+        return;
+    }
     const auto it = std::find(m_Listeners.begin(), m_Listeners.end(), observer);
-    if (it != m_Listeners.end()) {
+    if (it == m_Listeners.end()) {
+        return;
+    }
+    if (m_Passes == 0) {
         m_Listeners.erase(it);
+    } else {
+        *it = nullptr;  // a pass may stand on this node: erased when the outermost pass ends
     }
 }
 
 void UtG2AbstractModel::NotityAll(const std::string& message)
 {
+    // While any pass runs, no node of m_Listeners is erased (removals leave null entries), so
+    // the iterator of every pass, nested ones included, stays valid whatever an Update does to
+    // the registrations. The outermost pass erases the null entries when it ends, also when an
+    // Update throws.
+    struct PassEnd
+    {
+        explicit PassEnd(UtG2AbstractModel& model_) : model(model_) { ++model.m_Passes; }
+        PassEnd(const PassEnd&) = delete;
+        PassEnd& operator=(const PassEnd&) = delete;
+        ~PassEnd()
+        {
+            if (--model.m_Passes == 0) {
+                model.m_Listeners.remove(nullptr);
+            }
+        }
+
+        UtG2AbstractModel& model;
+    };
+    const PassEnd pass(*this);
     // The end is tested afresh at every step: observers registered during the pass are
-    // reached in it. List iterators stay valid across insertions and other erasures.
+    // reached in it.
     // NOLINTNEXTLINE(modernize-loop-convert): the explicit loop shows the end is re-read.
     for (auto it = m_Listeners.begin(); it != m_Listeners.end(); ++it) {
-        (*it)->Update(message);
+        if (*it != nullptr) {
+            (*it)->Update(message);
+        }
     }
 }

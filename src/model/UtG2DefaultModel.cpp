@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "UtG2DefaultModel.h"
 
+#include <charconv>
 #include <cstdint>
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BsObjectFactory.h"
 #include "G2BsEntity.h"
+#include "UtG2TextForm.h"
 
 struct UtG2DefaultModel::Slot
 {
@@ -95,47 +98,131 @@ UtG2DefaultModel::~UtG2DefaultModel()
 
 void UtG2DefaultModel::Write(std::ostream& os)
 {
-    os << static_cast<int>(m_Elements.size()) << "\n";
+    // The count in decimal digits whatever the stream's locale and flags; the separators by
+    // write, which no width or fill pads. Under default settings these are the bytes that
+    // `os << count << "\n"` gives.
+    char count[16];
+    const auto written =
+        std::to_chars(std::begin(count), std::end(count), static_cast<int>(m_Elements.size()));
+    os.write(std::begin(count), written.ptr - std::begin(count));
+    os.write("\n", 1);
     for (G2BsEntity* entity : m_Elements) {
         static_cast<ZnSerializableObj*>(entity)->Write(os);
-        os << " "
-           << "\n";
+        os.write(" \n", 2);
     }
+}
+
+namespace {
+
+bool IsClassicSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Reads a class name as `is >> name` does in the classic "C" locale with skipws, whatever the
+// stream's locale and flags: skips ASCII white space, then takes everything up to the next
+// white space or the end. False, with failbit set (and eofbit at the end), when no character
+// is left. A throwing stream buffer sets badbit, as in the standard extractors.
+bool ReadClassName(std::istream& is, std::string& name)
+{
+    const std::istream::sentry sentry(is, true);  // white space is skipped below
+    if (!sentry) {
+        is.setstate(std::ios_base::failbit);
+        return false;
+    }
+    using Traits = std::streambuf::traits_type;
+    std::ios_base::iostate state = std::ios_base::goodbit;
+    try {
+        std::streambuf& sb = *is.rdbuf();
+        int c = sb.sgetc();
+        while (!Traits::eq_int_type(c, Traits::eof()) && IsClassicSpace(c)) {
+            c = sb.snextc();
+        }
+        while (!Traits::eq_int_type(c, Traits::eof()) && !IsClassicSpace(c)) {
+            name.push_back(Traits::to_char_type(c));
+            c = sb.snextc();
+        }
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            state |= std::ios_base::eofbit;
+        }
+    } catch (...) {
+        state |= std::ios_base::badbit;
+    }
+    if (name.empty()) {
+        state |= std::ios_base::failbit;
+    }
+    if (state != std::ios_base::goodbit) {
+        is.setstate(state);
+    }
+    return !name.empty() && (state & std::ios_base::badbit) == 0;
+}
+
+// Sets the stream's exception mask back without throwing: the exception already under way
+// goes on instead.
+void RestoreExceptionsQuietly(std::istream& is, std::ios_base::iostate mask)
+{
+    try {
+        is.exceptions(mask);  // sets the mask first, then may throw for the current state
+    } catch (const std::ios_base::failure&) {
+    }
+}
+
+}  // namespace
+
+bool UtG2DefaultModel::ReadEntities(std::istream& is)
+{
+    int count = 0;
+    if (!UtG2TextForm::ReadField(is, count)) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::string className;
+        if (!ReadClassName(is, className)) {
+            return false;
+        }
+        std::unique_ptr<G2BsEntity> entity(
+            static_cast<G2BsEntity*>(BsCreateObjectByClassName(className)));
+        if (!entity) {
+            return false;
+        }
+        entity->Read(is);  // a throwing Read: the entity is deleted on the way out
+        if (is.fail()) {
+            return false;
+        }
+        AddOrDelete(entity.release());
+    }
+    return true;
 }
 
 void UtG2DefaultModel::Read(std::istream& is)
 {
     DeleteAll();
-
+    // From here on every way out announces "REDRAW". The stream's exception mask is set aside
+    // while reading, so that a stream that throws on failbit, badbit or eofbit cannot leave
+    // half way; putting the mask back at the end raises the stream's own exception, after the
+    // announcement. An exception from an entity, the factory, an observer of Add or an
+    // allocation propagates after the announcement too. A catch, not a scope guard: the
+    // announcement may throw, which a destructor could not pass on while unwinding.
+    const std::ios_base::iostate mask = is.exceptions();
+    is.exceptions(std::ios_base::goodbit);
     bool complete = false;
-    int count = 0;
-    if (is >> count) {
-        complete = true;
-        for (int i = 0; i < count; ++i) {
-            std::string className;
-            if (!(is >> className)) {
-                complete = false;
-                break;
-            }
-            std::unique_ptr<G2BsEntity> entity(
-                static_cast<G2BsEntity*>(BsCreateObjectByClassName(className)));
-            if (!entity) {
-                complete = false;
-                break;
-            }
-            entity->Read(is);
-            if (is.fail()) {
-                complete = false;
-                break;
-            }
-            AddOrDelete(entity.release());
-        }
+    try {
+        complete = ReadEntities(is);
+    } catch (...) {
+        RestoreExceptionsQuietly(is, mask);
+        NotityAll(RedrawMessage());
+        throw;
     }
-
-    NotityAll(RedrawMessage());
     if (!complete) {
         is.setstate(std::ios_base::failbit);
     }
+    try {
+        NotityAll(RedrawMessage());
+    } catch (...) {
+        RestoreExceptionsQuietly(is, mask);
+        throw;
+    }
+    is.exceptions(mask);  // throws std::ios_base::failure when the state meets the mask
 }
 
 // --- membership --------------------------------------------------------------------------

@@ -3,9 +3,11 @@
 // and the observer's tag.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModelTestSupport.h"
@@ -26,7 +28,7 @@ public:
 
 class ObserverTest : public ::testing::Test
 {
-protected:
+public:  // the table rows below arm the observers through the fixture
     Log log;
     RecordingObserver a{"A", &log};
     RecordingObserver b{"B", &log};
@@ -118,6 +120,128 @@ TEST_F(ObserverTest, ThrowingUpdateLeavesAtOnceWithListUnchanged)
     EXPECT_THROW(model.NotityAll("m"), std::runtime_error);
     EXPECT_EQ(log, (Log{"A:m", "B:m"}));
     EXPECT_EQ(model.Listeners(), (std::list<UtG2Observer*>{&a, &b, &c}));
+}
+
+// What an Update may do to the registrations during a pass. The pass used to step from the
+// current list node after Update returned, so an observer that removed itself (a one-shot
+// observer), or a nested pass that removed the registration the outer pass stood on, left the
+// outer pass on a freed node (ASan: heap-use-after-free in NotityAll); a null registration
+// crashed the next pass. Each row registers `order`, arms the actions, runs one pass of "m"
+// and then one of "n", and checks what was heard and what m_Listeners holds between passes.
+TEST_F(ObserverTest, UpdateMayChangeTheRegistrationsInAnyWay)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<RecordingObserver*> order;
+        std::function<void(ObserverTest&)> arm;
+        Log heard;
+        std::list<UtG2Observer*> after;
+    };
+    RecordingObserver* A = &a;
+    RecordingObserver* B = &b;
+    RecordingObserver* C = &c;
+    const std::vector<Row> rows = {
+        {"one-shot observer removes itself", {A, B},
+         [](ObserverTest& t) {
+             t.a.OnUpdate([&t](const std::string&) { t.model.RemoveListener(&t.a); });
+         },
+         {"A:m", "B:m", "B:n"}, {B}},
+        {"removes an earlier registration", {A, B, C},
+         [](ObserverTest& t) {
+             t.c.OnUpdate([&t](const std::string& m) {
+                 if (m == "m") t.model.RemoveListener(&t.a);
+             });
+         },
+         {"A:m", "B:m", "C:m", "B:n", "C:n"}, {B, C}},
+        {"removes a later registration", {A, B, C},
+         [](ObserverTest& t) {
+             t.a.OnUpdate([&t](const std::string& m) {
+                 if (m == "m") t.model.RemoveListener(&t.c);
+             });
+         },
+         {"A:m", "B:m", "A:n", "B:n"}, {A, B}},
+        {"removes itself and registers again: reached again at the end", {A, B},
+         [](ObserverTest& t) {
+             t.a.OnUpdate([&t, again = true](const std::string& m) mutable {
+                 if (m == "m" && std::exchange(again, false)) {
+                     t.model.RemoveListener(&t.a);
+                     t.model.AddListener(&t.a);
+                 }
+             });
+         },
+         {"A:m", "B:m", "A:m", "B:n", "A:n"}, {B, A}},
+        // Observers [B, A]: A's Update starts a nested pass, in which B removes A: the outer
+        // pass stands on A's entry when the nested pass ends.
+        {"nested pass removes the outer pass's current registration", {B, A},
+         [](ObserverTest& t) {
+             t.a.OnUpdate([&t](const std::string& m) {
+                 if (m == "m") t.model.Add(new modeltest::Probe("p", 0, 0, 1, 1));
+             });
+             t.b.OnUpdate([&t](const std::string& m) {
+                 if (m == "REDRAW") t.model.RemoveListener(&t.a);
+             });
+         },
+         {"B:m", "A:m", "B:REDRAW", "B:n"}, {B}},
+        {"a nested pass reaches the registrations of the outer one", {A, B},
+         [](ObserverTest& t) {
+             t.a.OnUpdate([&t](const std::string& m) {
+                 if (m == "m") t.model.NotityAll("inner");
+             });
+         },
+         {"A:m", "A:inner", "B:inner", "B:m", "A:n", "B:n"}, {A, B}},
+        {"assigning the model during its pass", {A, B},
+         [](ObserverTest& t) {
+             t.a.OnUpdate([&t](const std::string& m) {
+                 if (m == "m") {
+                     ListenerModel other;
+                     other.AddListener(&t.c);
+                     t.model = other;
+                 }
+             });
+         },
+         {"A:m", "C:m", "C:n"}, {C}},
+        {"null is never registered", {A},
+         [](ObserverTest& t) {
+             t.model.AddListener(nullptr);
+             t.a.OnUpdate([&t](const std::string&) { t.model.AddListener(nullptr); });
+         },
+         {"A:m", "A:n"}, {A}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ListenerModel fresh;
+        model = fresh;
+        log.clear();
+        for (RecordingObserver* observer : {A, B, C}) {
+            observer->OnUpdate(nullptr);
+        }
+        for (RecordingObserver* observer : row.order) {
+            model.AddListener(observer);
+        }
+        row.arm(*this);
+        model.NotityAll("m");
+        EXPECT_EQ(model.Listeners(), row.after);
+        model.NotityAll("n");
+        EXPECT_EQ(log, row.heard);
+        EXPECT_EQ(model.Listeners(), row.after);
+        for (G2BsEntity* entity : model.GetAllElements()) {
+            delete model.UtG2DefaultModel::Remove(entity);
+        }
+    }
+}
+
+// A registration removed during a pass leaves the list when an Update throws, too.
+TEST_F(ObserverTest, RemovalsDuringAThrowingPassAreKept)
+{
+    a.OnUpdate([this](const std::string&) { model.RemoveListener(&a); });
+    b.OnUpdate([](const std::string&) { throw std::runtime_error("observer failed"); });
+    model.AddListener(&a);
+    model.AddListener(&b);
+    model.AddListener(&c);
+    EXPECT_THROW(model.NotityAll("m"), std::runtime_error);
+    EXPECT_EQ(log, (Log{"A:m", "B:m"}));
+    EXPECT_EQ(model.Listeners(), (std::list<UtG2Observer*>{&b, &c}));
 }
 
 TEST_F(ObserverTest, CopiesAndAssignmentsTakeTheSourcesObservers)

@@ -155,7 +155,8 @@ TEST_F(ThrowingObserver, LeavesAtOnceAndKeepsModelWhole)
 }
 
 // Read announces after each stored entity: a throw there leaves with the entities stored so
-// far (the one just added included) and nothing half-made.
+// far (the one just added included) and nothing half-made, after the final announcement
+// ("ATB": the thrower throws once), so observers that cache entities see the model as it is.
 TEST_F(ThrowingObserver, DuringReadKeepsEntitiesStoredSoFar)
 {
     const std::string text = "3\nCircle 1 2 3 0.5 \nSegment 0 0 1 1 0.5 \nRectangle 0 0 2 2 0.5 \n";
@@ -163,7 +164,7 @@ TEST_F(ThrowingObserver, DuringReadKeepsEntitiesStoredSoFar)
     m_Thrower.m_Armed = true;
     EXPECT_THROW(m_Model.Read(is), std::runtime_error);
     EXPECT_EQ(m_Live, 0) << "Read deletes the former entities first";
-    EXPECT_EQ(m_Log, "AT");
+    EXPECT_EQ(m_Log, "ATATB");
     EXPECT_EQ(Text(), "1\nCircle 1 2 3 0.5 \n");
 
     // The model is usable and its observers unchanged: a full read now works.
