@@ -144,7 +144,10 @@ TEST_F(TextStreamTest, RoundTripKeepsClassesOrderAndEveryFloatBit)
     ASSERT_EQ(actual.size(), expected.size());
     auto e = expected.begin();
     for (auto a = actual.begin(); a != actual.end(); ++a, ++e) {
-        ASSERT_EQ(typeid(**a), typeid(**e));
+        // Dereferenced outside typeid: clang warns on a typeid operand with side effects.
+        const G2BsEntity& gotEntity = **a;
+        const G2BsEntity& wantEntity = **e;
+        ASSERT_EQ(typeid(gotEntity), typeid(wantEntity));
         const ZnMB2DT<float>& got = (*a)->GetBoundingBox();
         const ZnMB2DT<float>& want = (*e)->GetBoundingBox();
         EXPECT_TRUE(SameBits(got.min.x, want.min.x) && SameBits(got.min.y, want.min.y) &&
