@@ -22,3 +22,73 @@ function(qrutgeom2d_strict_warnings)
         endif()
     endforeach()
 endfunction()
+
+# While the major version is 0 every minor version may change the binary interface, so the
+# shared libraries' SONAME carries major.minor; from 1.0 on, the major version alone.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+    set(QRUTGEOM2D_SOVERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+    set(QRUTGEOM2D_COMPATIBILITY SameMinorVersion)
+else()
+    set(QRUTGEOM2D_SOVERSION "${PROJECT_VERSION_MAJOR}")
+    set(QRUTGEOM2D_COMPATIBILITY SameMajorVersion)
+endif()
+
+# Dynamic symbols: only the project's own names leave a shared library (the script's patterns);
+# standard-library and Boost template code instantiated inside stays local.
+set(QRUTGEOM2D_EXPORT_MAP "${CMAKE_CURRENT_LIST_DIR}/QrUtGeom2D.map")
+
+# One of this project's libraries: `macro_prefix` names its export macro's defines
+# (<prefix>_BUILDING while building it, <prefix>_STATIC for it and its users when static).
+# Installed shared libraries find their siblings through RPATH $ORIGIN, so a prefix can move.
+function(qrutgeom2d_library target macro_prefix)
+    get_target_property(type ${target} TYPE)
+    target_compile_definitions(${target} PRIVATE ${macro_prefix}_BUILDING)
+    if(type STREQUAL "STATIC_LIBRARY")
+        target_compile_definitions(${target} PUBLIC ${macro_prefix}_STATIC)
+    endif()
+    qrutgeom2d_public_includes(${target})
+    target_compile_features(${target} PUBLIC cxx_std_17)
+    set_target_properties(${target} PROPERTIES
+        CXX_EXTENSIONS OFF
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${QRUTGEOM2D_SOVERSION})
+    if(type STREQUAL "SHARED_LIBRARY" AND NOT APPLE AND NOT WIN32)
+        set_target_properties(${target} PROPERTIES
+            INSTALL_RPATH "$ORIGIN"
+            LINK_DEPENDS "${QRUTGEOM2D_EXPORT_MAP}")
+        target_link_options(${target} PRIVATE "LINKER:--version-script=${QRUTGEOM2D_EXPORT_MAP}")
+    endif()
+    qrutgeom2d_strict_warnings(${target})
+endfunction()
+
+# A pkg-config file for one installed library. With relative install directories the file
+# finds the prefix from its own place (a moved prefix still works); absolute ones are kept.
+function(qrutgeom2d_pkgconfig name description requires libs static_defines)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+        set(PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+        set(PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+    else()
+        file(RELATIVE_PATH to_prefix "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+        string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
+        set(PC_PREFIX "\${pcfiledir}/${to_prefix}")
+        set(PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+    endif()
+    if(IS_ABSOLUTE "${QRUTGEOM2D_INSTALL_INCLUDEDIR}")
+        set(PC_INCLUDEDIR "${QRUTGEOM2D_INSTALL_INCLUDEDIR}")
+    else()
+        set(PC_INCLUDEDIR "\${prefix}/${QRUTGEOM2D_INSTALL_INCLUDEDIR}")
+    endif()
+    set(PC_NAME "${name}")
+    set(PC_DESCRIPTION "${description}")
+    set(PC_REQUIRES "${requires}")
+    set(PC_LIBS "${libs}")
+    set(PC_CFLAGS "")
+    if(QRUTGEOM2D_LIBRARY_TYPE STREQUAL "STATIC")
+        foreach(define IN LISTS static_defines)
+            string(APPEND PC_CFLAGS " -D${define}_STATIC")
+        endforeach()
+    endif()
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/QrUtGeom2D.pc.in" "${PROJECT_BINARY_DIR}/${name}.pc"
+        @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/${name}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endfunction()

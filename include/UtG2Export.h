@@ -3,7 +3,9 @@
 #ifndef QRUTGEOM2D_UTG2EXPORT_H
 #define QRUTGEOM2D_UTG2EXPORT_H
 
-#if defined(_WIN32)
+#if defined(QRUTGEOM2D_STATIC)  // static library: nothing to export or import
+#define UTG2_API
+#elif defined(_WIN32)
 #if defined(QRUTGEOM2D_BUILDING)
 #define UTG2_API __declspec(dllexport)
 #else

@@ -12,7 +12,9 @@
 
 #include "UtG2DefaultModel.h"
 
-#if defined(_WIN32)
+#if defined(QRUTGEOM2DINDEX_STATIC)  // static library: nothing to export or import
+#define QRUTGEOM2DINDEX_API
+#elif defined(_WIN32)
 #if defined(QRUTGEOM2DINDEX_BUILDING)
 #define QRUTGEOM2DINDEX_API __declspec(dllexport)
 #else

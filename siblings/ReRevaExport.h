@@ -3,7 +3,9 @@
 #ifndef REREVA_EXPORT_H
 #define REREVA_EXPORT_H
 
-#if defined(_WIN32)
+#if defined(REREVA_STATIC)  // static library: nothing to export or import
+#define REREVA_API
+#elif defined(_WIN32)
 #if defined(REREVA_BUILDING)
 #define REREVA_API __declspec(dllexport)
 #else

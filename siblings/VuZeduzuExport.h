@@ -3,7 +3,9 @@
 #ifndef VUZEDUZU_EXPORT_H
 #define VUZEDUZU_EXPORT_H
 
-#if defined(_WIN32)
+#if defined(VUZEDUZU_STATIC)  // static library: nothing to export or import
+#define VUZEDUZU_API
+#elif defined(_WIN32)
 #if defined(VUZEDUZU_BUILDING)
 #define VUZEDUZU_API __declspec(dllexport)
 #else

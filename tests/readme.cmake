@@ -1,27 +1,21 @@
 # SPDX-License-Identifier: MIT
-# The README's C++ examples are built and run as tests, so that they stay true.
-set(readme "${PROJECT_SOURCE_DIR}/README.md")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${readme}")
-file(STRINGS "${readme}" readme_lines)
-set(in_block OFF)
-set(block_index 0)
-set(block_text "")
-foreach(line IN LISTS readme_lines)
-    if(NOT in_block AND line STREQUAL "```cpp")
-        set(in_block ON)
-        set(block_text "")
-    elseif(in_block AND line STREQUAL "```")
-        set(in_block OFF)
-        math(EXPR block_index "${block_index} + 1")
-        set(source "${CMAKE_CURRENT_BINARY_DIR}/readme/example${block_index}.cpp")
-        file(CONFIGURE OUTPUT "${source}" CONTENT "${block_text}" @ONLY)
-        set(target qrutgeom2d_readme_example${block_index})
+# The C++ examples of the README and of docs/entities.md are built and run as tests, so that
+# they stay true (tests/consumer-docs builds the same ones against the installed package).
+include("${PROJECT_SOURCE_DIR}/cmake/QrUtGeom2DDocExamples.cmake")
+foreach(doc IN ITEMS README.md docs/entities.md)
+    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${doc}")
+        continue()
+    endif()
+    qrutgeom2d_doc_examples("${PROJECT_SOURCE_DIR}/${doc}" "${CMAKE_CURRENT_BINARY_DIR}/readme"
+        sources)
+    foreach(source IN LISTS sources)
+        get_filename_component(name "${source}" NAME_WE)
+        set(target qrutgeom2d_${name})
         add_executable(${target} "${source}")
         target_link_libraries(${target} PRIVATE QrUtGeom2D QrUtGeom2DShapes)
-        add_test(NAME readme.example${block_index} COMMAND ${target}
+        qrutgeom2d_strict_warnings(${target})
+        add_test(NAME doc.${name} COMMAND ${target}
             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/readme")
-        set_tests_properties(readme.example${block_index} PROPERTIES LABELS "unit")
-    elseif(in_block)
-        string(APPEND block_text "${line}\n")
-    endif()
+        set_tests_properties(doc.${name} PROPERTIES LABELS "unit")
+    endforeach()
 endforeach()

@@ -1,41 +1,125 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the library into a temporary prefix and builds and runs a host project against it
-# with find_package(QrUtGeom2D CONFIG REQUIRED); also checks the pkg-config file.
+# Installs the library into a temporary prefix and builds and runs host projects against it,
+# with no LD_LIBRARY_PATH (the programs find the libraries through their RUNPATH and the
+# libraries find each other through $ORIGIN):
+#   - find_package(QrUtGeom2D CONFIG REQUIRED), a core-only host without Boost, and
+#     COMPONENTS Index when the index is installed, a clean failure when it is not;
+#   - pkg-config (QrUtGeom2D.pc, QrUtGeom2DIndex.pc);
+#   - the C++ examples of docs/entities.md and the README that need only the installed package;
+#   - add_subdirectory (vendored): only the libraries build;
+#   - each installed shared library exports only the library's own names.
+# Usage: bash tools/check-install.sh [--static] [--tests] [--build DIR] [--prefix DIR]
+#   --static   build static libraries (BUILD_SHARED_LIBS=OFF)
+#   --tests    also build the unit tests in the same build and run them before installing
+#   --build    use (and keep) this build folder; default: a temporary one
+#   --prefix   check this already installed prefix instead of building one (e.g. an unpacked
+#              package); --build is then ignored
 set -euo pipefail
 cd "$(dirname "$0")/.."
+src=$PWD
+shared=ON
+tests=OFF
+build=""
+prefix=""
+while (($#)); do
+    case "$1" in
+        --static) shared=OFF ;;
+        --tests) tests=ON ;;
+        --build) build=$2; shift ;;
+        --prefix) prefix=$(realpath "$2"); shift ;;
+        *) echo "usage: $0 [--static] [--tests] [--build DIR] [--prefix DIR]" >&2; exit 2 ;;
+    esac
+    shift
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 jobs=$(nproc 2>/dev/null || echo 2)
+quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; echo "FAILED: $*"; exit 1; }; }
 
-cmake -S . -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQRUTGEOM2D_BUILD_TESTS=OFF -DQRUTGEOM2D_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$work/build" -j "$jobs" >/dev/null
-cmake --install "$work/build" --prefix "$work/prefix" >/dev/null
+built=0
+if [[ -z "$prefix" ]]; then
+    built=1
+    build=${build:-$work/build}
+    prefix=$work/prefix
+    quiet cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
+        -DQRUTGEOM2D_BUILD_TESTS=$tests -DQRUTGEOM2D_BUILD_EXAMPLES=OFF -DQRUTGEOM2D_WERROR=ON
+    quiet cmake --build "$build" -j "$jobs"
+    if [[ "$tests" == ON ]]; then
+        quiet ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error
+        tail -n 1 "$work/log"
+    fi
+    quiet cmake --install "$build" --prefix "$prefix"
+fi
+unset LD_LIBRARY_PATH
+configdir=$(dirname "$(find "$prefix" -name QrUtGeom2DConfig.cmake | head -n 1)")
+pcdir=$(dirname "$(find "$prefix" -name QrUtGeom2D.pc | head -n 1)")
+has_index=$([[ -f "$configdir/QrUtGeom2DIndexTargets.cmake" ]] && echo 1 || echo 0)
+libs=$(find "$prefix" -name 'lib*.so' | sort)
+[[ -n "$libs" || "$shared" == OFF ]] || { echo "no shared library installed in $prefix"; exit 1; }
 
-cmake -S tests/consumer -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/consumer" >/dev/null
-LD_LIBRARY_PATH="$work/prefix/lib:$work/prefix/lib64:${LD_LIBRARY_PATH:-}" "$work/consumer/consumer"
+host() {  # host NAME SOURCE-DIR [cmake args...]: configure, build and run a consumer project
+    local name=$1 dir=$2; shift 2
+    quiet cmake -S "$dir" -B "$work/$name" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@"
+    quiet cmake --build "$work/$name" -j "$jobs"
+    for exe in $(find "$work/$name" -maxdepth 1 -type f -executable); do
+        (cd "$work/$name" && "$exe") >"$work/run.log" 2>&1 || { cat "$work/run.log"; echo "FAILED: $exe"; exit 1; }
+    done
+    echo "ok: $name"
+}
 
-# The indexed model, when it was built (Boost's headers found): its own export set.
-if [ -n "$(find "$work/prefix" -name QrUtGeom2DIndexTargets.cmake)" ]; then
-    cmake -S tests/consumer-index -B "$work/consumer-index" -G Ninja \
-        -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-    cmake --build "$work/consumer-index" >/dev/null
-    LD_LIBRARY_PATH="$work/prefix/lib:$work/prefix/lib64:${LD_LIBRARY_PATH:-}" \
-        "$work/consumer-index/consumer-index"
+# The core alone, by a host that has no Boost.
+host consumer tests/consumer -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON
+host consumer-docs tests/consumer-docs -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON \
+    -DQRUTGEOM2D_SOURCE_DIR="$src"
+if ((has_index)); then
+    host consumer-index tests/consumer-index -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON
+    # The same prefix without the index: asking for it fails with a message that says so.
+    cp -a "$prefix" "$work/no-index"
+    find "$work/no-index" -name 'QrUtGeom2DIndexTargets*.cmake' -delete
+    if cmake -S tests/consumer-index -B "$work/no-index-build" -G Ninja \
+        -DCMAKE_PREFIX_PATH="$work/no-index" >"$work/log" 2>&1; then
+        echo "FAILED: COMPONENTS Index configured although the index is not installed"; exit 1
+    fi
+    tr -s ' \n' ' ' <"$work/log" | grep -q "lacks the required component(s): Index" \
+        || { cat "$work/log"; echo "FAILED: no clear message for the missing component"; exit 1; }
+    echo "ok: COMPONENTS Index fails cleanly where the index is not installed"
+else
+    echo "note: the index was not installed (no Boost headers); its checks are skipped"
 fi
 
-pcdir=$(dirname "$(find "$work/prefix" -name QrUtGeom2D.pc | head -n 1)")
-flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs QrUtGeom2D)
-g++ -std=c++17 tests/consumer/main.cpp $flags -o "$work/consumer-pc"
-LD_LIBRARY_PATH="$work/prefix/lib:$work/prefix/lib64:${LD_LIBRARY_PATH:-}" "$work/consumer-pc" >/dev/null
+# pkg-config: the host passes the library folder as its RUNPATH, as for any non-system prefix.
+pc() {
+    PKG_CONFIG_PATH="$pcdir" pkg-config "$@"
+}
+pc_host() {  # pc_host MODULE SOURCE
+    local module=$1 source=$2 out="$work/pc-$1"
+    g++ -std=c++17 "$source" $(pc --cflags "$module") $(pc --libs "$module") \
+        -Wl,-rpath,"$(pc --variable=libdir "$module")" -o "$out"
+    "$out" >/dev/null
+    echo "ok: pkg-config $module"
+}
+pc_host QrUtGeom2D tests/consumer/main.cpp
+if ((has_index)); then
+    pc_host QrUtGeom2DIndex tests/consumer-index/main.cpp
+fi
+
+if [[ "$shared" == ON && -n "$libs" ]]; then
+    bash tools/check-exports.sh $libs
+fi
+
 # Vendored with add_subdirectory: the host builds, and no test or example target exists.
-cmake -S tests/subproject -B "$work/sub" -G Ninja -DQRUTGEOM2D_SOURCE_DIR="$PWD" >/dev/null
-cmake --build "$work/sub" -j "$jobs" >/dev/null
-"$work/sub/host" >/dev/null
-if cmake --build "$work/sub" --target help | grep -E -q "_tests|demo|viewer"; then
-    echo "add_subdirectory build defines test or example targets"; exit 1
+if ((built)); then
+    quiet cmake -S tests/subproject -B "$work/sub" -G Ninja -DQRUTGEOM2D_SOURCE_DIR="$src" \
+        -DBUILD_SHARED_LIBS=$shared
+    quiet cmake --build "$work/sub" -j "$jobs"
+    "$work/sub/host" >/dev/null
+    if cmake --build "$work/sub" --target help | grep -E -q "_tests|demo|viewer"; then
+        echo "add_subdirectory build defines test or example targets"; exit 1
+    fi
+    if grep -q "^CMAKE_BUILD_TYPE:STRING=." "$work/sub/CMakeCache.txt"; then
+        echo "add_subdirectory build set the host's CMAKE_BUILD_TYPE"; exit 1
+    fi
+    echo "ok: add_subdirectory"
 fi
-
-echo "install check passed: find_package, pkg-config and add_subdirectory hosts built and ran"
+echo "install check passed ($([[ $shared == ON ]] && echo shared || echo static) libraries)"
