@@ -6,13 +6,13 @@
 //
 // Ownership: the model owns every entity it holds and deletes them in its destructor and at
 // the start of Read; removal hands entities back to the caller. Observers are never owned.
-// Threads: any number of threads may call GetAllElements, the four queries, Exist and Write on
-// one model at once while no thread changes it (these only read the model, and the entities'
-// GetBoundingBox and IsPicked must only read too); every other member needs exclusive access.
-// Different models may be used on different threads freely. Shown by tests/threads under
-// ThreadSanitizer.
-// Invariant: m_Elements holds each entity once, never null, and the private pointer table
-// maps exactly the held pointers to their list positions.
+// Threads: any number of threads may call GetAllElements, the four queries, the visitor forms
+// (whose callables must then only read too), Exist and Write on one model at once while no thread
+// changes it (these only read the model, and the entities' GetBoundingBox and IsPicked must only
+// read too); every other member needs exclusive access. Different models may be used on different
+// threads freely. Shown by tests/threads under ThreadSanitizer. Invariant: m_Elements holds each
+// entity once, never null, and the private pointer table maps exactly the held pointers to their
+// list positions.
 #ifndef QRUTGEOM2D_UTG2DEFAULTMODEL_H
 #define QRUTGEOM2D_UTG2DEFAULTMODEL_H
 
@@ -21,6 +21,7 @@
 #include <iosfwd>
 #include <list>
 #include <memory>
+#include <type_traits>
 
 #include "UtG2AbstractModel.h"
 #include "UtG2Export.h"
@@ -105,9 +106,101 @@ public:
     /// Always empty: this model defines no closeness measure.
     std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point, float distance) override;
 
+    // --- visitor queries: no list, no allocation ---------------------------------------
+    /// Calls `f(G2BsEntity*)` for each entity whose box overlaps `box`, in model order: exactly
+    /// the entities, in the order, that GetElementsOverlapedOn would return, without building
+    /// the list. `f` may query the model; if it adds or removes entities, the visit ends after
+    /// that call. An exception from `f` leaves the visit and the model as it is.
+    template <typename F>
+    void ForEachOverlapedOn(const ZnMB2DT<float>& box, F&& f)
+    {
+        VisitOverlapedOn(box, EntityVisitor(f));
+    }
+    /// As ForEachOverlapedOn, for the entities GetElementsIncludedIn would return.
+    template <typename F>
+    void ForEachIncludedIn(const ZnMB2DT<float>& box, F&& f)
+    {
+        VisitIncludedIn(box, EntityVisitor(f));
+    }
+
+    // --- upkeep -------------------------------------------------------------------------
+    /// Re-lays the model's own bookkeeping (its list nodes and pointer table) in model order,
+    /// so that a walk reads it front to back. Model order, contents and every answer stay the
+    /// same, and nothing is announced; the entities themselves stay where the host put them.
+    /// A host calls it after a long editing session (many entities removed and added) or after
+    /// reading a big file into a model that was edited before; it costs one walk and a copy of
+    /// the bookkeeping. Under std::bad_alloc the model is left exactly as it was.
+    virtual void Compact();
+
+    /// A non-owning reference to a callable taking a G2BsEntity*; it must not outlive the
+    /// callable. Used by the visitor queries.
+    class EntityVisitor
+    {
+    public:
+        /// Refers to `f`, which must stay alive while this reference is used.
+        template <typename F>
+        explicit EntityVisitor(F& f) noexcept
+            : m_Callable(const_cast<void*>(static_cast<const void*>(&f))),
+              m_Call(
+                  [](void* callable, G2BsEntity* entity) { (*static_cast<F*>(callable))(entity); })
+        {}
+        /// Calls the callable with `entity`.
+        void operator()(G2BsEntity* entity) const { m_Call(m_Callable, entity); }
+
+    private:
+        void* m_Callable;
+        void (*m_Call)(void*, G2BsEntity*);
+    };
+
 protected:
+    /// Answers ForEachOverlapedOn; a derived model overrides it with its own search.
+    virtual void VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit);
+    /// Answers ForEachIncludedIn; a derived model overrides it with its own search.
+    virtual void VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit);
+
+private:
+    // The list nodes come from the model's own pool (contiguous slabs), so that a walk reads
+    // nodes packed in allocation order instead of nodes interleaved with the host's entities.
+    class NodePool;
+    static void* AllocateNode(NodePool* pool, std::size_t bytes);
+    static void FreeNode(NodePool* pool, void* node, std::size_t bytes) noexcept;
+
+    template <typename T>
+    class NodeAllocator
+    {
+    public:
+        using value_type = T;
+        using propagate_on_container_copy_assignment = std::true_type;
+        using propagate_on_container_move_assignment = std::true_type;
+        using propagate_on_container_swap = std::true_type;
+
+        explicit NodeAllocator(NodePool* pool) noexcept : m_Pool(pool) {}
+        template <typename U>
+        NodeAllocator(const NodeAllocator<U>& other) noexcept : m_Pool(other.m_Pool)  // NOLINT
+        {}
+        T* allocate(std::size_t n) { return static_cast<T*>(AllocateNode(m_Pool, n * sizeof(T))); }
+        void deallocate(T* p, std::size_t n) noexcept { FreeNode(m_Pool, p, n * sizeof(T)); }
+        friend bool operator==(const NodeAllocator& a, const NodeAllocator& b) noexcept
+        {
+            return a.m_Pool == b.m_Pool;
+        }
+        friend bool operator!=(const NodeAllocator& a, const NodeAllocator& b) noexcept
+        {
+            return a.m_Pool != b.m_Pool;
+        }
+
+    private:
+        template <typename U>
+        friend class NodeAllocator;
+        NodePool* m_Pool;
+    };
+
+protected:
+    /// The list type of the held entities (its allocator is the model's own).
+    using ElementList = std::list<G2BsEntity*, NodeAllocator<G2BsEntity*>>;
+
     /// The held entities in model order, for derived models that walk them.
-    const std::list<G2BsEntity*>& Elements() const { return m_Elements; }
+    const ElementList& Elements() const { return m_Elements; }
     /// Unlinks `entity` without announcing and hands it back (the caller owns it); null when
     /// the model does not hold it. For derived models that remove in bulk. Expected O(1).
     G2BsEntity* Detach(G2BsEntity* entity);
@@ -121,21 +214,15 @@ protected:
     std::uint64_t Revision() const { return m_Revision; }
 
 private:
+    // The node pool and the pointer table from each held entity to its list node, behind one
+    // pointer so that this class's layout does not change with them. Declared before
+    // m_Elements, whose nodes live in its pool: built first, destroyed last.
+    struct Impl;
+    std::unique_ptr<Impl> m_Impl;
     // m_Elements is private, not protected: it must stay in step with the pointer table.
-    std::list<G2BsEntity*> m_Elements;  ///< owned entities in model order
-
-    // Open-addressing table of (pointer, list position): one flat block, so that its memory
-    // does not interleave with the list nodes that the queries walk.
-    struct Slot;
-    std::unique_ptr<Slot[]> m_Slots;
-    std::size_t m_SlotMask = 0;    ///< capacity - 1 (capacity is a power of two), 0 when none
-    std::size_t m_SlotCount = 0;   ///< capacity of m_Slots
+    ElementList m_Elements;        ///< owned entities in model order
     std::uint64_t m_Revision = 0;  ///< bumped by every change of m_Elements
 
-    Slot* FindSlot(const G2BsEntity* entity) const;
-    void ReserveSlots(std::size_t count);
-    void InsertSlot(G2BsEntity* entity, std::list<G2BsEntity*>::iterator position);
-    void EraseSlot(Slot* slot);
     void Append(G2BsEntity* entity);
     // Stores a new heap entity through the virtual Add; deletes it unless the model kept it.
     bool AddOrDelete(G2BsEntity* entity);

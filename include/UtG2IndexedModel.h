@@ -106,6 +106,19 @@ public:
     /// not finite; a box with a NaN coordinate is never close.
     std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point, float distance) override;
 
+    // --- upkeep -------------------------------------------------------------------------
+    /// As UtG2DefaultModel::Compact, and the index is built anew in one packing pass (a
+    /// smaller, faster tree than one grown by Add). Nothing is announced. Under std::bad_alloc
+    /// the entities are left as they were and, as after any failed rebuild, the list answers
+    /// until the next change rebuilds the index.
+    void Compact() override;
+
+protected:
+    /// Answers ForEachOverlapedOn from the index, in model order.
+    void VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) override;
+    /// Answers ForEachIncludedIn from the index, in model order.
+    void VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;  ///< the index; must hold exactly the held entities
@@ -122,6 +135,9 @@ private:
     void IndexChanged();
     /// Takes `entity` out of the index; on std::bad_alloc drops the index instead.
     void EraseFromIndex(G2BsEntity* entity);
+    /// Calls `visit` for the index's hits of `predicate` passing `test`, in model order.
+    template <typename Predicate, typename Test>
+    void VisitHits(const Predicate& predicate, const Test& test, const EntityVisitor& visit);
 };
 
 #endif

@@ -22,6 +22,7 @@
 #include <boost/geometry/strategies/strategies.hpp>  // the R* insertion needs the distance strategies
 #include <boost/iterator/function_output_iterator.hpp>
 
+#include "../model/UtG2PointerTable.h"
 #include "G2BsEntity.h"
 
 namespace {
@@ -193,115 +194,80 @@ const std::string& RedrawMessage()
     return message;
 }
 
-std::size_t HashPointer(const G2BsEntity* entity)
+// The lower corner of the box an entity was indexed under: enough to steer the tree's removal
+// to its entry. NaN marks an entity kept outside the tree (see Index).
+struct Corner
 {
-    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entity));
-    h *= 0x9E3779B97F4A7C15ULL;
-    h ^= h >> 32;
-    return static_cast<std::size_t>(h);
+    float x = 0.0F;
+    float y = 0.0F;
+};
+using KeyTable = utg2::PointerTable<Corner>;
+
+// Query scratch, one set per thread, so that readers of one model on several threads share
+// nothing mutable. Kept across queries so that large answers cost no allocator work, up to a
+// bound; when no query of a period used a quarter of the kept capacity (one huge answer was
+// an outlier), it is given back. A query from inside another's callback (an IsPicked, a
+// visitor) finds the scratch taken and uses vectors of its own.
+constexpr std::size_t kKeptScratch = std::size_t{1} << 18;  // hits: 4 MiB a vector
+constexpr std::size_t kTrimPeriod = 64;
+constexpr std::size_t kTrimFloor = 4096;
+
+struct ThreadScratch
+{
+    std::vector<Hit> hits;
+    std::vector<Hit> sort;
+    std::size_t recentMax = 0;  ///< most hits of a query in the current period
+    std::size_t queries = 0;    ///< queries in the current period
+};
+
+ThreadScratch& Scratch()
+{
+    thread_local ThreadScratch scratch;
+    return scratch;
 }
 
-// Open-addressing table from each indexed entity to one point of the box it was indexed
-// under (its lower corner): enough to steer the tree's removal to the entry, in 16 bytes.
-// A NaN point marks an entity kept outside the tree. Linear probing with backward-shift
-// deletion; the capacity grows by half and the table is kept at most 4/5 full, which holds
-// memory near 20-30 bytes per entity at any size while probe runs stay short.
-class KeyTable
+// Hands vectors taken from the thread's scratch back to it (or frees them beyond the bound).
+void KeepScratch(std::vector<Hit>&& hits, std::vector<Hit>&& sort)
+{
+    ThreadScratch& s = Scratch();
+    s.recentMax = std::max(s.recentMax, hits.size());
+    if (++s.queries >= kTrimPeriod) {
+        for (std::vector<Hit>* v : {&hits, &sort}) {
+            if (v->capacity() > kTrimFloor && v->capacity() / 4 > s.recentMax) {
+                std::vector<Hit>().swap(*v);
+            }
+        }
+        s.queries = 0;
+        s.recentMax = 0;
+    }
+    if (hits.capacity() <= kKeptScratch && hits.capacity() >= s.hits.capacity()) {
+        hits.clear();
+        s.hits = std::move(hits);
+    }
+    if (sort.capacity() <= kKeptScratch && sort.capacity() >= s.sort.capacity()) {
+        sort.clear();
+        s.sort = std::move(sort);
+    }
+}
+
+// The hits of one query, in this thread's scratch; handed back when it goes out of scope.
+class ScratchHits
 {
 public:
-    struct Slot
+    ScratchHits() : m_Hits(std::move(Scratch().hits)), m_Sort(std::move(Scratch().sort))
     {
-        G2BsEntity* key = nullptr;  ///< null marks an empty slot
-        float x = 0.0F;
-        float y = 0.0F;
-    };
-
-    Slot* Find(const G2BsEntity* entity) const
-    {
-        if (entity == nullptr || m_Capacity == 0) {
-            return nullptr;
-        }
-        for (std::size_t i = Home(entity);; i = Next(i)) {
-            Slot& slot = m_Slots[i];
-            if (slot.key == entity) {
-                return &slot;
-            }
-            if (slot.key == nullptr) {
-                return nullptr;
-            }
-        }
+        m_Hits.clear();
     }
+    ScratchHits(const ScratchHits&) = delete;
+    ScratchHits& operator=(const ScratchHits&) = delete;
+    ~ScratchHits() { KeepScratch(std::move(m_Hits), std::move(m_Sort)); }
 
-    void Reserve(std::size_t count)
-    {
-        if (count <= MaxSize(m_Capacity)) {
-            return;
-        }
-        std::size_t capacity = std::max(m_Capacity, kMinSlots);
-        while (count > MaxSize(capacity)) {
-            capacity += capacity / 2;
-        }
-        auto slots = std::make_unique<Slot[]>(capacity);
-        std::unique_ptr<Slot[]> old = std::exchange(m_Slots, std::move(slots));
-        const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
-        for (std::size_t i = 0; i < oldCapacity; ++i) {
-            if (old[i].key != nullptr) {
-                Put(old[i]);
-            }
-        }
-    }
-
-    std::size_t Size() const { return m_Size; }
-
-    /// `entity` must not be in the table, and Reserve must have made room for it: this never
-    /// allocates.
-    void Place(G2BsEntity* entity, float x, float y)
-    {
-        Put(Slot{entity, x, y});
-        ++m_Size;
-    }
-
-    void Erase(Slot* slot)
-    {
-        std::size_t hole = static_cast<std::size_t>(slot - m_Slots.get());
-        for (std::size_t j = Next(hole); m_Slots[j].key != nullptr; j = Next(j)) {
-            const std::size_t home = Home(m_Slots[j].key);
-            // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
-            const bool homeBetween =
-                hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-            if (!homeBetween) {
-                m_Slots[hole] = m_Slots[j];
-                hole = j;
-            }
-        }
-        m_Slots[hole].key = nullptr;
-        --m_Size;
-    }
-
-    void Clear()
-    {
-        m_Slots.reset();
-        m_Capacity = 0;
-        m_Size = 0;
-    }
+    std::vector<Hit>& Hits() { return m_Hits; }
+    std::vector<Hit>& Sort() { return m_Sort; }
 
 private:
-    static std::size_t MaxSize(std::size_t capacity) { return capacity - capacity / 5; }
-    std::size_t Home(const G2BsEntity* entity) const { return HashPointer(entity) % m_Capacity; }
-    std::size_t Next(std::size_t i) const { return i + 1 == m_Capacity ? 0 : i + 1; }
-
-    void Put(const Slot& slot)
-    {
-        std::size_t i = Home(slot.key);
-        while (m_Slots[i].key != nullptr) {
-            i = Next(i);
-        }
-        m_Slots[i] = slot;
-    }
-
-    std::unique_ptr<Slot[]> m_Slots;
-    std::size_t m_Capacity = 0;  ///< slots in m_Slots
-    std::size_t m_Size = 0;      ///< entities in the table
+    std::vector<Hit> m_Hits;
+    std::vector<Hit> m_Sort;
 };
 
 // The tree holds every held entity whose box is finite; `outliers` the others (NaN or
@@ -327,11 +293,12 @@ struct Index
             } else {
                 tree.insert(entry);
             }
-            keys.Place(entity, entry.box.min_corner().get<0>(), entry.box.min_corner().get<1>());
+            keys.Insert(entity,
+                        Corner{entry.box.min_corner().get<0>(), entry.box.min_corner().get<1>()});
         } else {
             outliers.push_back(entry);
             const float nan = std::numeric_limits<float>::quiet_NaN();
-            keys.Place(entity, nan, nan);
+            keys.Insert(entity, Corner{nan, nan});
         }
     }
 
@@ -342,7 +309,7 @@ struct Index
         if (slot == nullptr) {
             return false;
         }
-        if (std::isnan(slot->x)) {
+        if (std::isnan(slot->value.x)) {
             auto it = std::find_if(outliers.begin(), outliers.end(),
                                    [entity](const Entry& e) { return e.Entity() == entity; });
             if (it != outliers.end()) {
@@ -353,7 +320,7 @@ struct Index
                 outliers.pop_back();
             }
         } else {
-            const Point corner(slot->x, slot->y);
+            const Point corner(slot->value.x, slot->value.y);
             const Entry key{Box(corner, corner), entity, 0};
             if (stamp != nullptr) {
                 tree.query(bgi::intersects(key.box) && bgi::satisfies([entity](const Entry& e) {
@@ -369,12 +336,12 @@ struct Index
     }
 
     /// The hits of `predicate` in the tree and of every outlier that pass `test` on the
-    /// entity's current box, in model order. Reads the index only: any number of threads may
-    /// collect at once. Everything it needs for scratch is its own.
+    /// entity's current box, in model order, into `scratch`. Reads the index only: any number
+    /// of threads may collect at once, each into its own scratch.
     template <typename Predicate, typename Test>
-    std::vector<Hit> Collect(const Predicate& predicate, const Test& test) const
+    void Collect(const Predicate& predicate, const Test& test, ScratchHits& scratch) const
     {
-        std::vector<Hit> hits;
+        std::vector<Hit>& hits = scratch.Hits();
         tree.query(predicate, boost::make_function_output_iterator([&hits](const Entry& e) {
                        hits.push_back(Hit{e.stamp, e.Entity()});
                    }));
@@ -387,16 +354,18 @@ struct Index
             std::remove_if(hits.begin(), hits.end(),
                            [&test](const Hit& hit) { return !test(hit.entity->GetBoundingBox()); }),
             hits.end());
-        std::vector<Hit> buffer;
-        SortByStamp(hits, buffer);
-        return hits;
+        SortByStamp(hits, scratch.Sort());
     }
 };
 
-std::list<G2BsEntity*> ToList(const std::vector<Hit>& hits)
+// The hits of Index::Collect as a new list, in model order.
+template <typename Predicate, typename Test>
+std::list<G2BsEntity*> CollectList(const Index& index, const Predicate& predicate, const Test& test)
 {
+    ScratchHits scratch;
+    index.Collect(predicate, test, scratch);
     std::list<G2BsEntity*> result;
-    for (const Hit& hit : hits) {
+    for (const Hit& hit : scratch.Hits()) {
         result.push_back(hit.entity);
     }
     return result;
@@ -499,7 +468,7 @@ void UtG2IndexedModel::RebuildIndex()
     }
     try {
         Index fresh;
-        const std::list<G2BsEntity*>& elements = Elements();
+        const auto& elements = Elements();
         fresh.keys.Reserve(elements.size());
         std::vector<Entry> entries;
         entries.reserve(elements.size());
@@ -569,15 +538,14 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
 {
     SyncIndex();
     if (!IndexAnswers() || HasNaN(box)) {
-        return UtG2DefaultModel::Remove(box);  // moves list nodes only: cannot fail
+        return UtG2DefaultModel::Remove(box);  // all or nothing under std::bad_alloc
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
     std::list<G2BsEntity*> removed;
     try {
-        removed = ToList(
-            m_Impl->index.Collect(bgi::covered_by(query), [&box](const ZnMB2DT<float>& current) {
-                return box.Includes(current, 0.0F);
-            }));
+        removed = CollectList(
+            m_Impl->index, bgi::covered_by(query),
+            [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); });
     } catch (const std::bad_alloc&) {
         m_Impl->Drop();
         return UtG2DefaultModel::Remove(box);
@@ -641,10 +609,9 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsOverlapedOn(const ZnMB2DT<fl
         return {};
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
-    return ToList(
-        m_Impl->index.Collect(bgi::intersects(query), [&box](const ZnMB2DT<float>& current) {
-            return box.Overlaps(current, 0.0F);
-        }));
+    return CollectList(
+        m_Impl->index, bgi::intersects(query),
+        [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); });
 }
 
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<float>& box)
@@ -656,10 +623,9 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<flo
         return {};
     }
     const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
-    return ToList(
-        m_Impl->index.Collect(bgi::covered_by(query), [&box](const ZnMB2DT<float>& current) {
-            return box.Includes(current, 0.0F);
-        }));
+    return CollectList(
+        m_Impl->index, bgi::covered_by(query),
+        [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); });
 }
 
 G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
@@ -672,11 +638,13 @@ G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
         return nullptr;
     }
     const float reach = m_PickReach;
-    const std::vector<Hit> hits = m_Impl->index.Collect(
+    ScratchHits scratch;
+    m_Impl->index.Collect(
         bgi::intersects(SearchSquare(point, reach)),
-        [&point, reach](const ZnMB2DT<float>& current) { return current.Includes(point, reach); });
+        [&point, reach](const ZnMB2DT<float>& current) { return current.Includes(point, reach); },
+        scratch);
     G2BsEntity* picked = nullptr;
-    for (const Hit& hit : hits) {
+    for (const Hit& hit : scratch.Hits()) {
         if (hit.entity->IsPicked(point)) {
             picked = hit.entity;
             break;
@@ -703,5 +671,63 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsCloseTo(const ZnV2DT<float>&
         }
         return result;
     }
-    return ToList(m_Impl->index.Collect(bgi::intersects(SearchSquare(point, distance)), close));
+    return CollectList(m_Impl->index, bgi::intersects(SearchSquare(point, distance)), close);
+}
+
+// --- upkeep ------------------------------------------------------------------------------
+
+void UtG2IndexedModel::Compact()
+{
+    SyncIndex();
+    UtG2DefaultModel::Compact();  // all or nothing; same entities, same order
+    if (IndexAnswers()) {
+        RebuildIndex();  // one packing pass; under std::bad_alloc the list answers meanwhile
+    }
+}
+
+// --- visitor queries ---------------------------------------------------------------------
+
+template <typename Predicate, typename Test>
+void UtG2IndexedModel::VisitHits(const Predicate& predicate, const Test& test,
+                                 const EntityVisitor& visit)
+{
+    ScratchHits scratch;
+    m_Impl->index.Collect(predicate, test, scratch);
+    const std::uint64_t start = Revision();
+    for (const Hit& hit : scratch.Hits()) {
+        visit(hit.entity);
+        if (Revision() != start) {
+            return;  // the callable changed the model: later hits may be gone
+        }
+    }
+}
+
+void UtG2IndexedModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit)
+{
+    if (!IndexAnswers()) {
+        UtG2DefaultModel::VisitOverlapedOn(box, visit);
+        return;
+    }
+    if (HasNaN(box)) {
+        return;
+    }
+    const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
+    VisitHits(
+        bgi::intersects(query),
+        [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }, visit);
+}
+
+void UtG2IndexedModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit)
+{
+    if (!IndexAnswers()) {
+        UtG2DefaultModel::VisitIncludedIn(box, visit);
+        return;
+    }
+    if (HasNaN(box)) {
+        return;
+    }
+    const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
+    VisitHits(
+        bgi::covered_by(query),
+        [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }, visit);
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "UtG2DefaultModel.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <iterator>
@@ -13,17 +15,124 @@
 
 #include "BsObjectFactory.h"
 #include "G2BsEntity.h"
+#include "UtG2PointerTable.h"
 #include "UtG2TextForm.h"
 
-struct UtG2DefaultModel::Slot
+// Fixed-size chunks for the list's nodes, carved from slabs that grow from 16 to 4096 nodes;
+// freed nodes go to a free list and are taken again first. Every slab is given back once no
+// node is in use (the model emptied) or when Compact moves the nodes to a new pool.
+class UtG2DefaultModel::NodePool
 {
-    G2BsEntity* key = nullptr;  ///< null marks an empty slot
-    std::list<G2BsEntity*>::iterator position;
+public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+    ~NodePool() = default;
+
+    void* Allocate(std::size_t bytes)
+    {
+        if (m_Chunk == 0) {
+            m_Chunk = RoundUp(bytes < sizeof(FreeNode) ? sizeof(FreeNode) : bytes);
+        }
+        if (RoundUp(bytes) != m_Chunk) {
+            return ::operator new(bytes);  // not a list node: never happens with std::list
+        }
+        if (m_Free != nullptr) {
+            FreeNode* node = m_Free;
+            m_Free = node->next;
+            ++m_Live;
+            return node;
+        }
+        if (m_Next == m_End) {
+            if (m_Reserved != 0) {
+                NewSlab(m_Reserved);
+                m_Reserved = 0;
+            } else {
+                NewSlab(m_NextSlabNodes);
+                m_NextSlabNodes = std::min(m_NextSlabNodes * 2, kMaxSlabNodes);
+            }
+        }
+        void* node = m_Next;
+        m_Next += m_Chunk;
+        ++m_Live;
+        return node;
+    }
+
+    void Free(void* p, std::size_t bytes) noexcept
+    {
+        if (RoundUp(bytes) != m_Chunk) {
+            ::operator delete(p);
+            return;
+        }
+        auto* node = static_cast<FreeNode*>(p);
+        node->next = m_Free;
+        m_Free = node;
+        if (--m_Live == 0) {
+            Release();
+        }
+    }
+
+    /// On a new pool: the first `count` allocations come from one slab, in address order.
+    void Reserve(std::size_t count) { m_Reserved = count; }
+
+private:
+    struct FreeNode
+    {
+        FreeNode* next;
+    };
+    static constexpr std::size_t kMaxSlabNodes = 4096;
+
+    static std::size_t RoundUp(std::size_t bytes)
+    {
+        constexpr std::size_t align = alignof(std::max_align_t) < 8 ? alignof(std::max_align_t) : 8;
+        return (bytes + align - 1) / align * align;
+    }
+
+    void NewSlab(std::size_t nodes)
+    {
+        m_Slabs.reserve(m_Slabs.size() + 1);  // may throw: nothing changed yet
+        m_Slabs.push_back(std::make_unique<unsigned char[]>(nodes * m_Chunk));
+        m_Next = m_Slabs.back().get();
+        m_End = m_Next + nodes * m_Chunk;
+    }
+
+    void Release() noexcept
+    {
+        m_Slabs.clear();
+        m_Slabs.shrink_to_fit();
+        m_Free = nullptr;
+        m_Next = nullptr;
+        m_End = nullptr;
+        m_NextSlabNodes = 16;
+    }
+
+    std::vector<std::unique_ptr<unsigned char[]>> m_Slabs;
+    FreeNode* m_Free = nullptr;
+    unsigned char* m_Next = nullptr;  ///< next unused chunk of the newest slab
+    unsigned char* m_End = nullptr;   ///< end of the newest slab
+    std::size_t m_Chunk = 0;          ///< bytes per node, fixed by the first allocation
+    std::size_t m_Live = 0;           ///< nodes handed out and not freed
+    std::size_t m_NextSlabNodes = 16;
+    std::size_t m_Reserved = 0;  ///< size of the next slab, when Reserve asked for one
 };
 
-namespace {
+struct UtG2DefaultModel::Impl
+{
+    NodePool pool;
+    utg2::PointerTable<ElementList::iterator> table;  ///< each held entity to its node
+};
 
-constexpr std::size_t kMinSlots = 16;
+void* UtG2DefaultModel::AllocateNode(NodePool* pool, std::size_t bytes)
+{
+    return pool->Allocate(bytes);
+}
+
+void UtG2DefaultModel::FreeNode(NodePool* pool, void* node, std::size_t bytes) noexcept
+{
+    pool->Free(node, bytes);
+}
+
+namespace {
 
 const std::string& RedrawMessage()
 {
@@ -31,26 +140,21 @@ const std::string& RedrawMessage()
     return message;
 }
 
-// Pointers are aligned, so their low bits carry little: multiply and fold the high bits down.
-std::size_t HashPointer(const G2BsEntity* entity)
-{
-    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entity));
-    h *= 0x9E3779B97F4A7C15ULL;
-    h ^= h >> 32;
-    return static_cast<std::size_t>(h);
-}
-
 }  // namespace
 
-UtG2DefaultModel::UtG2DefaultModel() = default;
+UtG2DefaultModel::UtG2DefaultModel()
+    : m_Impl(std::make_unique<Impl>()), m_Elements(NodeAllocator<G2BsEntity*>(&m_Impl->pool))
+{}
 
-UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other) : UtG2AbstractModel(other)
+UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other)
+    : UtG2AbstractModel(other), m_Impl(std::make_unique<Impl>()),
+      m_Elements(NodeAllocator<G2BsEntity*>(&m_Impl->pool))
 {
     try {
-        ReserveSlots(other.m_Elements.size());
+        m_Impl->table.Reserve(other.m_Elements.size());
         for (const G2BsEntity* entity : other.m_Elements) {
             std::unique_ptr<G2BsEntity> copy(entity->Clone());
-            if (copy && FindSlot(copy.get()) == nullptr) {
+            if (copy && m_Impl->table.Find(copy.get()) == nullptr) {
                 Append(copy.get());
             }
             // Held now, or held already (a Clone that repeats a pointer): never delete it.
@@ -78,9 +182,9 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
     }
     UtG2AbstractModel::operator=(other);
     DeleteAll();
-    ReserveSlots(copies.size());
+    m_Impl->table.Reserve(copies.size());
     for (auto& copy : copies) {
-        if (copy && FindSlot(copy.get()) == nullptr) {
+        if (copy && m_Impl->table.Find(copy.get()) == nullptr) {
             Append(copy.get());
         }
         // Held now, or held already (a Clone that repeats a pointer): never delete it.
@@ -229,7 +333,7 @@ void UtG2DefaultModel::Read(std::istream& is)
 
 std::list<G2BsEntity*> UtG2DefaultModel::GetAllElements()
 {
-    return m_Elements;
+    return {m_Elements.begin(), m_Elements.end()};
 }
 
 bool UtG2DefaultModel::Add(const G2BsEntity& entity)
@@ -271,7 +375,7 @@ bool UtG2DefaultModel::Add(G2BsEntity* entity)
 
 bool UtG2DefaultModel::Attach(G2BsEntity* entity)
 {
-    if (entity == nullptr || FindSlot(entity) != nullptr) {
+    if (entity == nullptr || m_Impl->table.Find(entity) != nullptr) {
         return false;
     }
     Append(entity);
@@ -280,16 +384,16 @@ bool UtG2DefaultModel::Attach(G2BsEntity* entity)
 
 std::list<G2BsEntity*> UtG2DefaultModel::Remove(const ZnMB2DT<float>& box)
 {
+    // The answer is built first, so that running out of memory leaves the model as it was;
+    // unlinking afterwards cannot fail.
     std::list<G2BsEntity*> removed;
-    for (auto it = m_Elements.begin(); it != m_Elements.end();) {
-        if (box.Includes((*it)->GetBoundingBox(), 0.0F)) {
-            EraseSlot(FindSlot(*it));
-            ++m_Revision;
-            // Moving the node keeps the walk allocation-free and cannot throw.
-            removed.splice(removed.end(), m_Elements, it++);
-        } else {
-            ++it;
+    for (G2BsEntity* entity : m_Elements) {
+        if (box.Includes(entity->GetBoundingBox(), 0.0F)) {
+            removed.push_back(entity);
         }
+    }
+    for (G2BsEntity* entity : removed) {
+        Detach(entity);
     }
     return removed;
 }
@@ -305,19 +409,19 @@ G2BsEntity* UtG2DefaultModel::Remove(G2BsEntity* entity)
 
 G2BsEntity* UtG2DefaultModel::Detach(G2BsEntity* entity)
 {
-    Slot* slot = FindSlot(entity);
+    auto* slot = m_Impl->table.Find(entity);
     if (slot == nullptr) {
         return nullptr;
     }
-    m_Elements.erase(slot->position);
-    EraseSlot(slot);
+    m_Elements.erase(slot->value);
+    m_Impl->table.Erase(slot);
     ++m_Revision;
     return entity;
 }
 
 bool UtG2DefaultModel::Exist(G2BsEntity* entity)
 {
-    return FindSlot(entity) != nullptr;
+    return m_Impl->table.Find(entity) != nullptr;
 }
 
 // --- queries -----------------------------------------------------------------------------
@@ -360,85 +464,78 @@ std::list<G2BsEntity*> UtG2DefaultModel::GetElementsCloseTo(const ZnV2DT<float>&
     return {};
 }
 
-// --- pointer table: linear probing, at most half full, backward-shift deletion -----------
+// --- visitor queries ---------------------------------------------------------------------
 
-UtG2DefaultModel::Slot* UtG2DefaultModel::FindSlot(const G2BsEntity* entity) const
-{
-    if (entity == nullptr || m_SlotCount == 0) {
-        return nullptr;
-    }
-    for (std::size_t i = HashPointer(entity) & m_SlotMask;; i = (i + 1) & m_SlotMask) {
-        Slot& slot = m_Slots[i];
-        if (slot.key == entity) {
-            return &slot;
-        }
-        if (slot.key == nullptr) {
-            return nullptr;
-        }
-    }
-}
+namespace {
 
-void UtG2DefaultModel::ReserveSlots(std::size_t count)
+// Visits the entities of `elements` that pass `test`; stops once `revision` moves (the
+// callable changed the model), before touching a node that may be gone.
+template <typename List, typename Test>
+void VisitWalk(const List& elements, const std::uint64_t& revision, const Test& test,
+               const UtG2DefaultModel::EntityVisitor& visit)
 {
-    if (count <= m_SlotCount / 2) {
-        return;
-    }
-    std::size_t capacity = m_SlotCount == 0 ? kMinSlots : m_SlotCount;
-    while (count > capacity / 2) {
-        capacity *= 2;
-    }
-    auto slots = std::make_unique<Slot[]>(capacity);
-    std::unique_ptr<Slot[]> old = std::exchange(m_Slots, std::move(slots));
-    const std::size_t oldCount = std::exchange(m_SlotCount, capacity);
-    m_SlotMask = capacity - 1;
-    for (std::size_t i = 0; i < oldCount; ++i) {
-        if (old[i].key != nullptr) {
-            InsertSlot(old[i].key, old[i].position);
+    const std::uint64_t start = revision;
+    for (auto it = elements.begin(); it != elements.end();) {
+        G2BsEntity* entity = *it;
+        ++it;
+        if (test(entity->GetBoundingBox())) {
+            visit(entity);
+            if (revision != start) {
+                return;
+            }
         }
     }
 }
 
-void UtG2DefaultModel::InsertSlot(G2BsEntity* entity, std::list<G2BsEntity*>::iterator position)
+}  // namespace
+
+void UtG2DefaultModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit)
 {
-    std::size_t i = HashPointer(entity) & m_SlotMask;
-    while (m_Slots[i].key != nullptr) {
-        i = (i + 1) & m_SlotMask;
-    }
-    m_Slots[i].key = entity;
-    m_Slots[i].position = position;
+    VisitWalk(
+        m_Elements, m_Revision,
+        [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }, visit);
 }
 
-void UtG2DefaultModel::EraseSlot(Slot* slot)
+void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit)
 {
-    std::size_t hole = static_cast<std::size_t>(slot - m_Slots.get());
-    for (std::size_t j = (hole + 1) & m_SlotMask; m_Slots[j].key != nullptr;
-         j = (j + 1) & m_SlotMask) {
-        const std::size_t home = HashPointer(m_Slots[j].key) & m_SlotMask;
-        // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
-        const bool homeBetween =
-            hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-        if (!homeBetween) {
-            m_Slots[hole] = m_Slots[j];
-            hole = j;
-        }
-    }
-    m_Slots[hole].key = nullptr;
+    VisitWalk(
+        m_Elements, m_Revision,
+        [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }, visit);
 }
+
+// --- upkeep ------------------------------------------------------------------------------
+
+void UtG2DefaultModel::Compact()
+{
+    // Everything is built aside; only then are the old and new parts swapped (cannot throw),
+    // and the old nodes go back to the old pool before that pool is destroyed.
+    auto impl = std::make_unique<Impl>();
+    ElementList elements(NodeAllocator<G2BsEntity*>(&impl->pool));
+    impl->pool.Reserve(m_Elements.size());
+    impl->table.Reserve(m_Elements.size());
+    for (G2BsEntity* entity : m_Elements) {
+        elements.push_back(entity);
+        impl->table.Insert(entity, std::prev(elements.end()));
+    }
+    m_Elements.swap(elements);
+    m_Impl.swap(impl);
+}
+
+// --- bookkeeping -------------------------------------------------------------------------
 
 void UtG2DefaultModel::Append(G2BsEntity* entity)
 {
-    ReserveSlots(m_Elements.size() + 1);
+    // Table room first: if either step runs out of memory, nothing has changed.
+    m_Impl->table.Reserve(m_Impl->table.Size() + 1);
     m_Elements.push_back(entity);
-    InsertSlot(entity, std::prev(m_Elements.end()));
+    m_Impl->table.Insert(entity, std::prev(m_Elements.end()));  // cannot grow now: no throw
     ++m_Revision;
 }
 
 void UtG2DefaultModel::DeleteAll()
 {
     ++m_Revision;
-    m_Slots.reset();
-    m_SlotCount = 0;
-    m_SlotMask = 0;
+    m_Impl->table.Clear();
     while (!m_Elements.empty()) {
         G2BsEntity* entity = m_Elements.back();
         m_Elements.pop_back();

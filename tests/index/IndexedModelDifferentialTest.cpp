@@ -120,6 +120,15 @@ void ExpectSameQueries(UtG2DefaultModel& ref, UtG2IndexedModel& idx, Geometry& g
                   Ids(idx.GetElementsOverlapedOn(q[0], q[1], q[2], q[3])));
         EXPECT_EQ(Ids(ref.GetElementsIncludedIn(q[2], q[3], q[0], q[1])),
                   Ids(idx.GetElementsIncludedIn(q[2], q[3], q[0], q[1])));
+        // The visitor forms see the list forms' entities in the same order, on both models.
+        for (UtG2DefaultModel* m : {static_cast<UtG2DefaultModel*>(&ref), static_cast<UtG2DefaultModel*>(&idx)}) {
+            std::list<G2BsEntity*> over;
+            std::list<G2BsEntity*> inside;
+            m->ForEachOverlapedOn(raw, [&over](G2BsEntity* e) { over.push_back(e); });
+            m->ForEachIncludedIn(raw, [&inside](G2BsEntity* e) { inside.push_back(e); });
+            EXPECT_EQ(Ids(ref.GetElementsOverlapedOn(raw)), Ids(over));
+            EXPECT_EQ(Ids(ref.GetElementsIncludedIn(raw)), Ids(inside));
+        }
         const VrRegion2D<double> region(q[0], q[1], q[2], q[3]);
         EXPECT_EQ(Ids(ref.GetElementsOverlapedOn(region)), Ids(idx.GetElementsOverlapedOn(region)));
         EXPECT_EQ(Ids(ref.GetElementsIncludedIn(region)), Ids(idx.GetElementsIncludedIn(region)));
@@ -200,7 +209,7 @@ TEST(IndexedModelDifferential, RandomOperationSequencesKeepBothModelsAlike)
             t.AddFresh(g);
         }
         for (int step = 0; step < 400 && !HasFailure(); ++step) {
-            const int op = g.Uniform(0, 12);
+            const int op = g.Uniform(0, 13);
             SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
             switch (op) {
             case 0:
@@ -292,6 +301,17 @@ TEST(IndexedModelDifferential, RandomOperationSequencesKeepBothModelsAlike)
                 t.ref = refCopy;
                 t.idx = idxCopy;
                 t.Resync();
+                break;
+            }
+            case 10: {  // either model or both re-lay their nodes: nothing observable changes
+                const int which = g.Uniform(0, 2);
+                if (which != 1) {
+                    t.ref.Compact();
+                }
+                if (which != 0) {
+                    t.idx.Compact();
+                }
+                ExpectSameQueries(t.ref, t.idx, g, 2);
                 break;
             }
             default:

@@ -437,8 +437,10 @@ private:
             ChangeListeners();
         } else if (roll < 92) {
             ArmProbe();
-        } else if (roll < 99) {
+        } else if (roll < 97) {
             DropLoose();
+        } else if (roll < 99) {
+            Compact();
         } else {
             m_Op = "notify";
             m_Model->NotityAll("REDRAW");
@@ -626,6 +628,25 @@ private:
                           [&](const VrRegion2D<double>& r) { return m.GetElementsIncludedIn(r); }),
                       Matching(q, Inside));
         }
+        // The visitor forms see exactly the list forms' entities, in the same order.
+        ZnMB2DT<float> box;
+        box.min.Set(q.x0, q.y0);
+        box.max.Set(q.x1, q.y1);
+        box.valid = true;
+        std::list<G2BsEntity*> visited;
+        const auto collect = [&visited](G2BsEntity* e) { visited.push_back(e); };
+        m.ForEachOverlapedOn(box, collect);
+        EXPECT_EQ(visited, Matching(q, Overlap)) << "ForEachOverlapedOn";
+        visited.clear();
+        m.ForEachIncludedIn(box, collect);
+        EXPECT_EQ(visited, Matching(q, Inside)) << "ForEachIncludedIn";
+    }
+
+    // Re-lays the model's nodes: same contents, order and answers, no announcement.
+    void Compact()
+    {
+        m_Op = "Compact";
+        m_Model->Compact();
     }
 
     void Pick()

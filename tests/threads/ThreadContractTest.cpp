@@ -67,7 +67,19 @@ std::string AskEverything(UtG2AbstractModel& model, unsigned seed, int rounds)
                 << model.GetElementsIncludedIn(x, y, x + 30, y + 30).size() << ' '
                 << (model.GetElementsPickedBy(x, y) != nullptr) << ' '
                 << model.GetElementsCloseTo(x, y, 3.0F).size() << ' '
-                << model.Exist(all.empty() ? nullptr : all.front()) << '\n';
+                << model.Exist(all.empty() ? nullptr : all.front());
+        // The visitor forms read alike (the indexed model's scratch is per thread).
+        if (auto* concrete = dynamic_cast<UtG2DefaultModel*>(&model)) {
+            ZnMB2DT<float> box;
+            box.Extend(x, y);
+            box.Extend(x + 30, y + 30);
+            std::size_t over = 0;
+            std::size_t inside = 0;
+            concrete->ForEachOverlapedOn(box, [&over](G2BsEntity*) { ++over; });
+            concrete->ForEachIncludedIn(box, [&inside](G2BsEntity*) { ++inside; });
+            answers << ' ' << over << ' ' << inside;
+        }
+        answers << '\n';
     }
     std::ostringstream text;
     model.Write(text);

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// Internal to the library and its indexed model; no host includes it. An open-addressing hash
+// table from entity pointer to one small value, used by both models for their O(1) membership
+// tests. Robin Hood linear probing (an entry displaced further from its home slot takes the
+// place of one displaced less), so that a search for a missing key stops after about as many
+// probes as a search for a present one; backward-shift deletion, so no tombstones.
+//
+// Memory: the table is kept between 8/15 and 4/5 full. It grows by half, not by doubling, so
+// the bytes per entity stay within one band at every size instead of stepping up 2x after each
+// power of two. Any capacity is allowed: the home slot is the high half of a 32 x 32-bit
+// product of the hash and the capacity, which spreads keys over [0, capacity) without a
+// division. A growth that throws leaves the table as it was.
+#ifndef QRUTGEOM2D_UTG2POINTERTABLE_H
+#define QRUTGEOM2D_UTG2POINTERTABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+class G2BsEntity;
+
+namespace utg2 {
+
+template <typename Value>
+class PointerTable
+{
+public:
+    struct Slot
+    {
+        G2BsEntity* key = nullptr;  ///< null marks an empty slot
+        Value value{};
+    };
+
+    PointerTable() = default;
+    PointerTable(const PointerTable&) = delete;
+    PointerTable& operator=(const PointerTable&) = delete;
+    PointerTable(PointerTable&& other) noexcept { Swap(other); }
+    PointerTable& operator=(PointerTable&& other) noexcept
+    {
+        PointerTable(std::move(other)).Swap(*this);
+        return *this;
+    }
+    ~PointerTable() = default;
+
+    void Swap(PointerTable& other) noexcept
+    {
+        std::swap(m_Slots, other.m_Slots);
+        std::swap(m_Capacity, other.m_Capacity);
+        std::swap(m_Size, other.m_Size);
+    }
+
+    std::size_t Size() const { return m_Size; }
+    std::size_t Capacity() const { return m_Capacity; }
+
+    /// The slot holding `key`, or null (always null for a null key).
+    Slot* Find(const G2BsEntity* key) const
+    {
+        if (key == nullptr || m_Size == 0) {
+            return nullptr;
+        }
+        std::size_t i = Home(key);
+        for (std::size_t distance = 0;; ++distance) {
+            Slot& slot = m_Slots[i];
+            if (slot.key == key) {
+                return &slot;
+            }
+            // An empty slot, or a resident closer to its home than we are to ours: a present
+            // key would have taken this place.
+            if (slot.key == nullptr || Distance(slot.key, i) < distance) {
+                return nullptr;
+            }
+            i = Next(i);
+        }
+    }
+
+    /// Makes room for `count` entries; may throw std::bad_alloc, leaving the table as it was.
+    void Reserve(std::size_t count)
+    {
+        if (count <= MaxSize(m_Capacity)) {
+            return;
+        }
+        std::size_t capacity = m_Capacity < kMinSlots ? kMinSlots : m_Capacity;
+        while (count > MaxSize(capacity)) {
+            capacity += capacity / 2;
+        }
+        auto slots = std::make_unique<Slot[]>(capacity);
+        std::unique_ptr<Slot[]> old = std::exchange(m_Slots, std::move(slots));
+        const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
+        for (std::size_t i = 0; i < oldCapacity; ++i) {
+            if (old[i].key != nullptr) {
+                Place(std::move(old[i]));
+            }
+        }
+    }
+
+    /// Adds `key`, which must not be in the table and not be null. May throw std::bad_alloc
+    /// (growing), leaving the table as it was.
+    void Insert(G2BsEntity* key, Value value)
+    {
+        Reserve(m_Size + 1);
+        Place(Slot{key, std::move(value)});
+        ++m_Size;
+    }
+
+    /// Removes the entry of a slot returned by Find. Never throws.
+    void Erase(Slot* slot) noexcept
+    {
+        std::size_t hole = static_cast<std::size_t>(slot - m_Slots.get());
+        for (std::size_t j = Next(hole);
+             m_Slots[j].key != nullptr && Distance(m_Slots[j].key, j) > 0; j = Next(j)) {
+            m_Slots[hole] = std::move(m_Slots[j]);
+            hole = j;
+        }
+        m_Slots[hole] = Slot{};
+        --m_Size;
+    }
+
+    /// Empties the table and gives its memory back.
+    void Clear() noexcept
+    {
+        m_Slots.reset();
+        m_Capacity = 0;
+        m_Size = 0;
+    }
+
+    /// Calls `f(slot)` for every entry, in slot order.
+    template <typename F>
+    void ForEach(F&& f) const
+    {
+        for (std::size_t i = 0; i < m_Capacity; ++i) {
+            if (m_Slots[i].key != nullptr) {
+                f(m_Slots[i]);
+            }
+        }
+    }
+
+    /// Bytes of slots per entry held, for the memory figures.
+    std::size_t Bytes() const { return m_Capacity * sizeof(Slot); }
+
+private:
+    static constexpr std::size_t kMinSlots = 16;
+
+    static std::size_t MaxSize(std::size_t capacity) { return capacity - capacity / 5; }
+
+    // Pointers are aligned, so their low bits carry little: multiply and keep the high bits.
+    static std::uint32_t Hash(const G2BsEntity* key)
+    {
+        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+        h *= 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::uint32_t>(h >> 32);
+    }
+    std::size_t Home(const G2BsEntity* key) const
+    {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(Hash(key)) * m_Capacity) >> 32);
+    }
+    std::size_t Next(std::size_t i) const { return i + 1 == m_Capacity ? 0 : i + 1; }
+    std::size_t Distance(const G2BsEntity* key, std::size_t at) const
+    {
+        const std::size_t home = Home(key);
+        return at >= home ? at - home : at + m_Capacity - home;
+    }
+
+    void Place(Slot entry)
+    {
+        std::size_t i = Home(entry.key);
+        for (std::size_t distance = 0;; ++distance) {
+            Slot& slot = m_Slots[i];
+            if (slot.key == nullptr) {
+                slot = std::move(entry);
+                return;
+            }
+            const std::size_t resident = Distance(slot.key, i);
+            if (resident < distance) {
+                std::swap(slot, entry);
+                distance = resident;
+            }
+            i = Next(i);
+        }
+    }
+
+    std::unique_ptr<Slot[]> m_Slots;
+    std::size_t m_Capacity = 0;  ///< slots in m_Slots (any count, at most 2^32)
+    std::size_t m_Size = 0;      ///< entries held
+};
+
+}  // namespace utg2
+
+#endif
