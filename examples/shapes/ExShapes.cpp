@@ -338,7 +338,67 @@ double ExPolyline::DistanceTo(double x, double y) const
 void ExPolyline::Set(std::vector<ZnV2DT<float>> points)
 {
     m_Points = std::move(points);
+    m_Levels.clear();
+    m_Full.reset();
     UpdateBox();
+}
+
+namespace {
+
+void ChunkBoxes(ExPolyline::Level& level)
+{
+    const std::vector<ZnV2DT<float>>& p = level.points;
+    level.boxes.clear();
+    if (p.size() == 1) {
+        level.boxes.emplace_back();
+        level.boxes.back().Extend(p[0].x, p[0].y);
+        return;
+    }
+    for (std::size_t first = 0; first + 1 < p.size(); first += ExPolyline::ChunkPoints) {
+        const std::size_t last = std::min(first + ExPolyline::ChunkPoints, p.size() - 1);
+        ZnMB2DT<float> box;
+        for (std::size_t i = first; i <= last; ++i) {
+            box.Extend(p[i].x, p[i].y);
+        }
+        level.boxes.push_back(box);
+    }
+}
+
+}  // namespace
+
+const ExPolyline::Level& ExPolyline::GetLevel(int exponent) const
+{
+    for (const auto& level : m_Levels) {
+        if (level.first == exponent) {
+            return *level.second;
+        }
+    }
+    if (!m_Full) {
+        auto full = std::make_shared<Level>();
+        full->points = m_Points;
+        ChunkBoxes(*full);
+        m_Full = std::move(full);
+    }
+    const double cell = std::ldexp(1.0, exponent);
+    auto level = std::make_shared<Level>();
+    double lastX = 0.0, lastY = 0.0;
+    for (std::size_t i = 0; i < m_Points.size(); ++i) {
+        const double cx = std::floor(m_Points[i].x / cell), cy = std::floor(m_Points[i].y / cell);
+        if (i == 0 || i + 1 == m_Points.size() || cx != lastX || cy != lastY ||
+            !std::isfinite(cx) || !std::isfinite(cy)) {
+            level->points.push_back(m_Points[i]);
+        }
+        lastX = cx;
+        lastY = cy;
+    }
+    // A grid that keeps more than half the points saves too little to be worth its memory.
+    std::shared_ptr<const Level> chosen = m_Full;
+    if (level->points.size() * 2 <= m_Points.size()) {
+        ChunkBoxes(*level);
+        chosen = std::move(level);
+    }
+    m_Levels.emplace_back(exponent, chosen);
+    return *chosen;
 }
 
 void ExPolyline::UpdateBox()

@@ -8,6 +8,8 @@
 #define QRUTGEOM2D_EXAMPLES_EXSHAPES_H
 
 #include <iosfwd>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "G2BsEntity.h"
@@ -157,9 +159,28 @@ public:
     /// The points, in order.
     const std::vector<ZnV2DT<float>>& GetPoints() const { return m_Points; }
 
+    /// The polyline as seen on a grid of square cells: of each run of consecutive points in
+    /// one cell only the first is kept (and the last point always), so no point moves more
+    /// than a cell's diagonal away from the line kept. `boxes[i]` encloses points
+    /// i * ChunkPoints to (i + 1) * ChunkPoints (the last chunk ends at the last point), so a
+    /// drawing can skip the chunks it does not show.
+    struct Level
+    {
+        std::vector<ZnV2DT<float>> points;
+        std::vector<ZnMB2DT<float>> boxes;
+    };
+    static constexpr std::size_t ChunkPoints = 32;  ///< points per chunk, the shared one aside
+    /// The level for cells 2^exponent units wide, or the full polyline (with its chunk boxes)
+    /// where the grid would not halve the points. Built on first use and kept until the points
+    /// change; the reference stays valid until then. Not to be called from two threads at once.
+    const Level& GetLevel(int exponent) const;
+
 private:
     void UpdateBox();
     std::vector<ZnV2DT<float>> m_Points;
+    // Levels built so far, by exponent; shared with copies (they never change once built).
+    mutable std::vector<std::pair<int, std::shared_ptr<const Level>>> m_Levels;
+    mutable std::shared_ptr<const Level> m_Full;
 };
 
 #endif

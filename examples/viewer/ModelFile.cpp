@@ -178,7 +178,8 @@ std::unique_ptr<UtG2IndexedModel> NewViewerModel()
     return std::make_unique<UtG2IndexedModel>();
 }
 
-std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFileReport& report)
+std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFileReport& report,
+                                                const ReadProgress& progress)
 {
     report = ModelFileReport();
     std::string text;
@@ -206,7 +207,7 @@ std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFi
     }
 
     auto model = NewViewerModel();
-    std::istringstream in(text);
+    ProgressStream in(text, progress);
     model->Read(in);
     report.entitiesRead = model->GetAllElements().size();
 

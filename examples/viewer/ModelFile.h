@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "ProgressStream.h"
 #include "UtG2IndexedModel.h"
 
 /// What reading a model file gave.
@@ -42,8 +43,11 @@ std::unique_ptr<UtG2IndexedModel> NewViewerModel();
 
 /// Reads `path` into a new model the caller owns. Clean and Damaged give a model (Damaged: the
 /// entities before the damage, the report saying where reading stopped by entity, line and
-/// byte offset); Missing and Unreadable give null. Never throws for a bad file.
-std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFileReport& report);
+/// byte offset); Missing and Unreadable give null. Never throws for a bad file. `progress`,
+/// when given, hears how far reading got and may stop it (the text then reads as if it ended
+/// there: Damaged).
+std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFileReport& report,
+                                                const ReadProgress& progress = {});
 
 /// Writes the model's text to `path` carefully: symbolic links are followed so the file they
 /// name is written; a target that exists must be a regular file the user may write (a file

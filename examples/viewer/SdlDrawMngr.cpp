@@ -47,6 +47,22 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     // An entity a few pixels across is drawn as its box, filled: the whole drawing of a large
     // model stays cheap, and shapes at that size could not be told apart anyway.
     const ZnMB2DT<float>& box = entity->GetBoundingBox();
+    const bool highlighted = &batch == &m_Batches[1];
+    if (m_LevelOfDetail &&
+        (static_cast<double>(box.max.x) - box.min.x) * m_Zoom < 1.0 &&
+        (static_cast<double>(box.max.y) - box.min.y) * m_Zoom < 1.0) {
+        // Under a pixel: one dot, and none at all where a dot or vertex of plain ink is lit.
+        const double cx = (static_cast<double>(box.min.x) + box.max.x) / 2.0;
+        const double cy = (static_cast<double>(box.min.y) + box.max.y) / 2.0;
+        int px = 0, py = 0;
+        if (m_Lod.LightPoint(cx, cy, px, py) || highlighted) {
+            if (highlighted) {
+                m_Camera.NCtoVC(cx, cy, px, py);
+            }
+            batch.dots.push_back({px, py});
+        }
+        return true;
+    }
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     m_Camera.NCtoVC(box.min.x, box.min.y, x1, y1);  // bottom-left: y1 is the lower row
     m_Camera.NCtoVC(box.max.x, box.max.y, x2, y2);
@@ -60,6 +76,23 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
         m_Camera.NCtoVC(segment->GetStart().x, segment->GetStart().y, ax, ay);
         m_Camera.NCtoVC(segment->GetEnd().x, segment->GetEnd().y, bx, by);
         batch.Polyline({{ax, ay}, {bx, by}});
+        return true;
+    }
+    if (auto* polyline = dynamic_cast<ExPolyline*>(entity)) {
+        if (m_LevelOfDetail) {
+            // The grid of the pixel size: the points that would fall in one pixel are skipped
+            // before any is placed, and chunks off screen are not looked at.
+            const ExPolyline::Level& level = polyline->GetLevel(m_Lod.PixelExponent());
+            m_Lod.AppendPolyline(level.points, batch.points, batch.starts, batch.dots,
+                                 &level.boxes, ExPolyline::ChunkPoints);
+            return true;
+        }
+        batch.starts.push_back(batch.points.size());
+        for (const ZnV2DT<float>& p : polyline->GetPoints()) {
+            int px = 0, py = 0;
+            m_Camera.NCtoVC(p.x, p.y, px, py);
+            batch.points.push_back({px, py});
+        }
         return true;
     }
     if (dynamic_cast<ExRectangle*>(entity) != nullptr) {
@@ -100,6 +133,7 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
     m_Camera.VCtoNC(0, 0, x0, y0);
     m_Camera.VCtoNC(1000, 0, x1, y1);
     m_Zoom = x1 > x0 ? 1000.0 / (x1 - x0) : 1.0;
+    m_Lod.BeginFrame(LodViewOf(m_Camera, m_Zoom));
 
     for (G2BsEntity* entity : model->GetElementsOverlapedOn(m_Camera.GetRevisedRegion())) {
         if (DrawEntity(entity)) {
@@ -127,6 +161,10 @@ void SdlDrawMngr::Flush()
             SDL_RenderDrawLines(m_Renderer, batch.points.data() + from,
                                 static_cast<int>(to - from));
         }
+        if (!batch.dots.empty()) {
+            SDL_RenderDrawPoints(m_Renderer, batch.dots.data(), static_cast<int>(batch.dots.size()));
+        }
+        batch.dots.clear();
         batch.rects.clear();
         batch.points.clear();
         batch.starts.clear();

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "LodCanvas.h"
 #include "UtG2DrawMngr.h"
 
 class G2BsEntity;
@@ -37,6 +38,9 @@ public:
     void SetSelection(const std::unordered_set<G2BsEntity*>* selection) { m_Selection = selection; }
     /// How many entities the last DrawModel drew.
     std::size_t GetDrawnCount() const { return m_Drawn; }
+    /// Level of detail (on by default): entities under a pixel become dots, polylines their
+    /// pixel chains (LodCanvas). Off draws every point of every polyline, for comparison.
+    void SetLevelOfDetail(bool on) { m_LevelOfDetail = on; }
 
     /// Pixel-space helpers for the states' overlays (rubber band, shape being drawn).
     void DrawPixelLine(int x1, int y1, int x2, int y2, SDL_Color colour);
@@ -61,12 +65,15 @@ private:
         std::vector<SDL_Rect> rects;      ///< entities a few pixels across, filled
         std::vector<SDL_Point> points;    ///< polylines, one after the other
         std::vector<std::size_t> starts;  ///< where each polyline starts in points
+        std::vector<SDL_Point> dots;      ///< entities under a pixel, one pixel each
         void Polyline(std::initializer_list<SDL_Point> points);
         void Circle(int cx, int cy, double radius);
     };
     static constexpr int TinyPixels = 4;  ///< below this size on both axes, a filled box
     Batch m_Batches[2];                   ///< plain ink, highlighted
     double m_Zoom = 1.0;                  ///< pixels per world unit in the frame being drawn
+    LodCanvas m_Lod;                      ///< the frame's lit pixels and pixel rule
+    bool m_LevelOfDetail = true;
 };
 
 #endif

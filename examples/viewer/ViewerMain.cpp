@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // g2d-viewer: a small editor on SDL2 that drives the library from a real window.
 //   g2d-viewer [--trace] [--size WxH] [--software] [MODEL_FILE]
-//   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software]
+//   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software] [--no-lod] [--at X,Y] [FILE]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "ExShapes.h"
+#include "ViewerBench.h"
 #include "ViewerWindow.h"
 
 namespace {
@@ -22,6 +23,10 @@ namespace {
 struct Options
 {
     std::string path = "drawing.g2d";
+    bool pathGiven = false;
+    bool levelOfDetail = true;
+    bool haveCentre = false;
+    double centreX = 0.0, centreY = 0.0;
     bool bench = false;
     bool trace = false;
     bool software = false;
@@ -36,7 +41,7 @@ void Usage(std::FILE* to)
     std::fprintf(to,
                  "usage: g2d-viewer [--trace] [--size WxH] [--software] [MODEL_FILE]\n"
                  "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
-                 "[--software]\n"
+                 "[--software] [--no-lod] [--at X,Y] [FILE]\n"
                  "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it.\n");
 }
 
@@ -52,6 +57,13 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.trace = true;
         } else if (arg == "--software") {
             options.software = true;
+        } else if (arg == "--no-lod") {
+            options.levelOfDetail = false;
+        } else if (arg == "--at" && hasValue) {
+            if (std::sscanf(argv[++i], "%lf,%lf", &options.centreX, &options.centreY) != 2) {
+                return false;
+            }
+            options.haveCentre = true;
         } else if (arg == "--frames" && hasValue) {
             options.frames = std::atoi(argv[++i]);
         } else if (arg == "--entities" && hasValue) {
@@ -66,6 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
         } else if (!arg.empty() && arg[0] != '-' && !havePath) {
             options.path = arg;
             havePath = true;
+            options.pathGiven = true;
         } else {
             return false;
         }
@@ -99,26 +112,6 @@ std::unique_ptr<UtG2IndexedModel> GenerateModel(int count)
     return model;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
-}
-
-double TimeFrames(ViewerWindow& window, int frames)
-{
-    std::vector<double> times;
-    for (int i = 0; i < frames; ++i) {
-        SDL_PumpEvents();
-        const auto start = std::chrono::steady_clock::now();
-        window.DrawFrame();
-        const auto stop = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-    }
-    return Median(times);
-}
-
 int RunBench(ViewerWindow& window, SDL_Renderer* renderer, const Options& options)
 {
     window.ReplaceModel(GenerateModel(options.entities));
@@ -129,13 +122,13 @@ int RunBench(ViewerWindow& window, SDL_Renderer* renderer, const Options& option
 
     window.FitAll();
     window.DrawFrame();  // warm-up
-    const double whole = TimeFrames(window, options.frames);
+    const double whole = MedianFrameMs(window, options.frames);
     std::printf("whole drawing: median frame %.2f ms\n", whole);
 
     // 20 times closer about the centre: about 1/400 of the drawing is on screen.
     window.ZoomAbout(options.width / 2, options.height / 2, 20.0);
     window.DrawFrame();
-    const double zoomed = TimeFrames(window, options.frames);
+    const double zoomed = MedianFrameMs(window, options.frames);
     std::printf("zoomed in x20: median frame %.2f ms\n", zoomed);
     return 0;
 }
@@ -144,6 +137,7 @@ int RunBench(ViewerWindow& window, SDL_Renderer* renderer, const Options& option
 
 int main(int argc, char** argv)
 {
+    const auto start = std::chrono::steady_clock::now();
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         Usage(stderr);
@@ -155,6 +149,9 @@ int main(int argc, char** argv)
     }
     if (options.software) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        // The window's pixels go straight to X, without first trying an accelerated surface
+        // for them: the window shows its first frame some 70 ms sooner under Xvfb.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "g2d-viewer: SDL_Init failed: %s\n", SDL_GetError());
@@ -176,10 +173,23 @@ int main(int argc, char** argv)
     int status = 0;
     {
         ViewerWindow window(sdlWindow, renderer, options.path, options.trace);
-        if (options.bench) {
+        if (options.bench && options.pathGiven) {
+            FileBenchSettings settings;
+            settings.path = options.path;
+            settings.frames = options.frames;
+            settings.width = options.width;
+            settings.height = options.height;
+            settings.levelOfDetail = options.levelOfDetail;
+            settings.haveCentre = options.haveCentre;
+            settings.centreX = options.centreX;
+            settings.centreY = options.centreY;
+            settings.start = start;
+            status = RunFileBench(window, renderer, settings);
+        } else if (options.bench) {
+            window.Draw().SetLevelOfDetail(options.levelOfDetail);
             status = RunBench(window, renderer, options);
         } else {
-            window.LoadFile();
+            window.StartLoad();  // the window draws a progress bar until the drawing is read
             window.DrawFrame();
             window.Run();
         }

@@ -44,6 +44,12 @@ ViewerWindow::ViewerWindow(SDL_Window* window, SDL_Renderer* renderer, std::stri
       m_Model(std::make_unique<UtG2IndexedModel>()),
       m_Draw(renderer, m_Camera)
 {
+    // A map or drawing in another format is read through the import and saved beside it in
+    // the text form: Ctrl+S never writes over the source.
+    m_Source = m_Path;
+    if (BackgroundLoad::IsImportSource(m_Source)) {
+        m_Path = m_Source + ".g2d";
+    }
     m_Model->AddListener(this);
     m_Draw.SetSelection(&m_Selection);
     // The manager knows the model and the view before the first state is chosen.
@@ -92,8 +98,20 @@ ViewerState* ViewerWindow::CurrentState()
 
 bool ViewerWindow::LoadFile()
 {
-    ModelFileReport report;
-    std::unique_ptr<UtG2IndexedModel> scratch = ReadModelFile(m_Path, report);
+    if (!m_Load) {
+        StartLoad();
+    }
+    LoadResult result = m_Load->Take();
+    m_Load.reset();
+    const ModelFileReport& report = result.report;
+    std::unique_ptr<UtG2IndexedModel> scratch = std::move(result.model);
+    if (!scratch && (result.cancelled || result.imported)) {
+        // A failed import leaves the model file alone: it is not the file that did not read.
+        std::cerr << "g2d-viewer: " << result.message << "; the drawing on screen is kept"
+                  << std::endl;
+        Say(result.message);
+        return false;
+    }
     if (report.outcome == ReadOutcome::Missing) {
         Say(m_Path + " does not exist yet: Ctrl+S creates it");
         return false;
@@ -112,7 +130,7 @@ bool ViewerWindow::LoadFile()
     m_Modified = !clean;
     FitAll();
     if (clean) {
-        Say("read " + std::to_string(report.entitiesRead) + " entities from " + m_Path);
+        Say("read " + std::to_string(report.entitiesRead) + " entities from " + m_Source);
     } else {
         std::cerr << "g2d-viewer: " << report.message << "; showing the "
                   << report.entitiesRead << " entities before the damage" << std::endl;
@@ -300,11 +318,18 @@ void ViewerWindow::Run()
 {
     while (!m_Quit) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100) != 0) {
+        // While a load runs, the progress bar is redrawn some 30 times a second.
+        if (SDL_WaitEventTimeout(&event, m_Load ? 33 : 100) != 0) {
             HandleEvent(event);
             while (!m_Quit && SDL_PollEvent(&event) != 0) {
                 HandleEvent(event);
             }
+        }
+        if (m_Load) {
+            if (m_Load->Finished()) {
+                LoadFile();
+            }
+            m_Dirty = true;
         }
         if (m_Dirty && !m_Quit) {
             DrawFrame();
@@ -317,6 +342,20 @@ void ViewerWindow::HandleEvent(const SDL_Event& event)
     // The third value handed to the states is the keyboard modifiers (Shift adds to a
     // selection).
     const unsigned long flags = static_cast<unsigned long>(SDL_GetModState());
+    if (m_Load && (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+                   event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEWHEEL)) {
+        return;  // the drawing is about to be replaced: no gesture starts on it
+    }
+    if (m_Load && event.type == SDL_KEYDOWN) {
+        const bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+        if (event.key.keysym.sym == SDLK_ESCAPE) {
+            m_Load->Cancel();
+        } else if (ctrl && event.key.keysym.sym == SDLK_q) {
+            m_Load->Cancel();
+            m_Quit = true;
+        }
+        return;
+    }
     switch (event.type) {
     case SDL_QUIT:
         m_Quit = true;
@@ -402,7 +441,7 @@ void ViewerWindow::HandleKey(const SDL_KeyboardEvent& key)
         break;
     case SDLK_r:
         if (ctrl) {
-            LoadFile();
+            StartLoad();  // Run adopts the result through LoadFile
         } else {
             ChangeState("Rectangle");
         }
@@ -461,6 +500,9 @@ void ViewerWindow::DrawFrame()
     m_Draw.DrawModel(m_Model.get());
     if (ViewerState* current = CurrentState()) {
         current->DrawOverlay(m_Draw);
+    }
+    if (m_Load) {
+        DrawProgressBar();
     }
     SDL_RenderPresent(m_Renderer);
     m_Dirty = false;

@@ -18,6 +18,7 @@
 #include "UtG2IndexedModel.h"
 #include "UtG2DefaultStateMngr.h"
 #include "UtG2Observer.h"
+#include "ViewerLoader.h"
 #include "VrAbstractCubicView.h"
 
 class G2BsEntity;
@@ -43,7 +44,15 @@ public:
     /// Reads the file into a scratch model and shows it when it read cleanly, or at start-up
     /// what could be read of a damaged file (marked modified); otherwise keeps the current
     /// model and says where reading stopped. True when the model was replaced.
+    /// Takes the result of a load started by StartLoad (waiting for it), or reads now.
     bool LoadFile();
+    /// Starts reading the file on a worker thread: until Run adopts the result through
+    /// LoadFile, frames show a progress bar, Esc cancels and edits are not taken.
+    void StartLoad();
+    /// True while a load started by StartLoad runs or waits to be adopted.
+    bool Loading() const { return m_Load != nullptr; }
+    /// True when the load has finished and LoadFile would not wait.
+    bool LoadFinished() const { return m_Load != nullptr && m_Load->Finished(); }
     /// Writes the model's text to the file. True on success.
     bool SaveFile();
     /// Takes `model` as the drawing shown, dropping the current one and the selection.
@@ -56,6 +65,11 @@ public:
 
     /// A model announcement: "REDRAW" marks the window for redrawing.
     void Update(const std::string& message) override;
+
+    /// The drawing shown.
+    UtG2IndexedModel& Model() { return *m_Model; }
+    /// The draw manager (level of detail, drawn count).
+    SdlDrawMngr& Draw() { return m_Draw; }
 
     // --- used by the states ---------------------------------------------------------------
     ViewerCamera& Camera() { return m_Camera; }
@@ -90,6 +104,10 @@ private:
     bool SetViewRegion(const VrRegion2D<double>& region);
     void CameraChanged();
     void UpdateTitle();
+    void DrawProgressBar();
+
+    std::unique_ptr<BackgroundLoad> m_Load;  ///< the load running, if any
+    std::string m_Source;                    ///< the file read: m_Path, or an import source
 
     SDL_Window* m_Window;
     SDL_Renderer* m_Renderer;

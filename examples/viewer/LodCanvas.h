@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+// Level of detail for one frame: turns world geometry into the pixels a window shows, so that
+// what a frame sends to the renderer follows the lit pixels, not the entities or points of the
+// drawing. Consecutive points of a polyline that fall in one pixel are merged, pieces wholly
+// outside the window are dropped (the chain is broken there, and pieces that cross its edge are
+// clipped to it), and a dot is placed only on a pixel no earlier dot or vertex lit.
+// Pixel rule: the camera's (offset truncated toward zero, plus the anchor pixel). No SDL here,
+// so that the rules can be tested alone. Not thread-safe; one per draw manager.
+#ifndef QRUTGEOM2D_VIEWER_LODCANVAS_H
+#define QRUTGEOM2D_VIEWER_LODCANVAS_H
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ZnBase/ZnMB2DT.h"
+#include "ZnBase/ZnV2DT.h"
+
+/// How world coordinates become pixels: px = anchorX + trunc((x - centerX) * zoom),
+/// py = anchorY + trunc((top - y) * zoom); the window covers [left, right) x [upper, lower).
+struct LodView
+{
+    double centerX = 0.0;  ///< world x shown at anchorX
+    double top = 0.0;      ///< world y shown at anchorY
+    double zoom = 1.0;     ///< pixels per world unit
+    int anchorX = 0;
+    int anchorY = 0;
+    int left = 0, upper = 0, right = 0, lower = 0;  ///< the window's pixels, right/lower excluded
+};
+
+class UtG2Camera2D;
+
+/// The camera's pixel rule for the frame, `zoom` being its pixels per world unit.
+LodView LodViewOf(UtG2Camera2D& camera, double zoom);
+
+class LodCanvas
+{
+public:
+    /// Starts a frame: no pixel lit. A view with no pixel or no finite zoom lights nothing.
+    void BeginFrame(const LodView& view);
+
+    /// Lights the pixel of (x, y); true (and the pixel in px, py) when it was dark and inside
+    /// the window, false when it was lit already or lies outside.
+    bool LightPoint(double x, double y, int& px, int& py);
+
+    /// Appends the pixel chains of a polyline: each chain's start index goes to `starts`, its
+    /// pixels to `points`; a chain that shrinks to one pixel becomes a dot in `dots` instead,
+    /// unless that pixel is lit already. `Point` is any struct with int members x and y.
+    /// With `boxes` (one per `chunk` pieces, as ExPolyline::Level has them), chunks whose box
+    /// lies outside the window are skipped without looking at their points.
+    template <typename Point>
+    void AppendPolyline(const std::vector<ZnV2DT<float>>& polyline, std::vector<Point>& points,
+                        std::vector<std::size_t>& starts, std::vector<Point>& dots,
+                        const std::vector<ZnMB2DT<float>>* boxes = nullptr,
+                        std::size_t chunk = 0);
+
+    /// The exponent of the coarsest power-of-two grid whose cells are no wider than a pixel.
+    int PixelExponent() const { return m_PixelExponent; }
+
+private:
+    // Offsets from the anchors, in pixels, before truncation.
+    double OffsetX(double x) const { return (x - m_View.centerX) * m_View.zoom; }
+    double OffsetY(double y) const { return (m_View.top - y) * m_View.zoom; }
+    // Which sides of the window (grown by a pixel) an offset lies beyond: 1 left, 2 right,
+    // 4 above, 8 below; 0 inside. Only for finite offsets.
+    unsigned Outcode(double ox, double oy) const;
+    // Clips the piece a-b to the grown window; false when nothing of it is left.
+    bool Clip(double& ax, double& ay, double& bx, double& by) const;
+    bool Light(int px, int py);
+    // True when the world box reaches into the grown window.
+    bool Shows(const ZnMB2DT<float>& box) const
+    {
+        return box.max.x >= m_WorldXLo && box.min.x <= m_WorldXHi && box.max.y >= m_WorldYLo &&
+               box.min.y <= m_WorldYHi;
+    }
+    int PixelX(double ox) const { return m_View.anchorX + static_cast<int>(std::trunc(ox)); }
+    int PixelY(double oy) const { return m_View.anchorY + static_cast<int>(std::trunc(oy)); }
+
+    LodView m_View;
+    double m_XLo = 0.0, m_XHi = 0.0, m_YLo = 0.0, m_YHi = 0.0;  ///< grown window, as offsets
+    double m_WorldXLo = 0.0, m_WorldXHi = 0.0, m_WorldYLo = 0.0, m_WorldYHi = 0.0;
+    int m_PixelExponent = 0;
+    int m_Width = 0, m_Height = 0;
+    std::vector<std::uint8_t> m_Lit;  ///< one byte per window pixel
+};
+
+template <typename Point>
+void LodCanvas::AppendPolyline(const std::vector<ZnV2DT<float>>& polyline,
+                               std::vector<Point>& points, std::vector<std::size_t>& starts,
+                               std::vector<Point>& dots, const std::vector<ZnMB2DT<float>>* boxes,
+                               std::size_t chunk)
+{
+    if (m_Width <= 0) {
+        return;
+    }
+    std::size_t chain = points.size();  // start of the chain being built
+    bool open = false;
+    bool firstNew = false;  // the chain's first pixel was dark before it
+    auto emit = [&](double ox, double oy) {
+        const int px = PixelX(ox), py = PixelY(oy);
+        if (points.size() > chain && points.back().x == px && points.back().y == py) {
+            return;  // same pixel as the chain's last point
+        }
+        Point p;
+        p.x = px;
+        p.y = py;
+        const bool first = points.size() == chain;
+        points.push_back(p);
+        const bool lit = Light(px, py);
+        if (first) {
+            firstNew = lit;
+        }
+    };
+    auto close = [&]() {
+        if (!open) {
+            return;
+        }
+        open = false;
+        if (points.size() - chain >= 2) {
+            starts.push_back(chain);
+        } else if (points.size() - chain == 1) {
+            // A chain inside one pixel is a dot, placed only when no one lit that pixel before.
+            if (firstNew) {
+                dots.push_back(points.back());
+            }
+            points.pop_back();
+        }
+        chain = points.size();
+    };
+
+    if (polyline.size() == 1) {
+        int px = 0, py = 0;
+        if (LightPoint(polyline[0].x, polyline[0].y, px, py)) {
+            Point p;
+            p.x = px;
+            p.y = py;
+            dots.push_back(p);
+        }
+        return;
+    }
+    double px = 0.0, py = 0.0;
+    unsigned previous = 0;
+    bool havePrevious = false;
+    const bool chunked = boxes != nullptr && chunk > 0 && !boxes->empty();
+    for (std::size_t i = 0; i < polyline.size(); ++i) {
+        if (chunked && i % chunk == 0 && i + 1 < polyline.size()) {
+            const std::size_t c = i / chunk;
+            if (c < boxes->size() && !Shows((*boxes)[c])) {
+                close();  // nothing of this chunk is on screen: on to its last point
+                havePrevious = false;
+                i = std::min(i + chunk, polyline.size() - 1) - 1;
+                continue;
+            }
+        }
+        const ZnV2DT<float>& point = polyline[i];
+        const double ox = OffsetX(point.x), oy = OffsetY(point.y);
+        if (!std::isfinite(ox) || !std::isfinite(oy)) {
+            close();  // no piece can be drawn to or from a point that is not finite
+            havePrevious = false;
+            continue;
+        }
+        const unsigned code = Outcode(ox, oy);
+        if (havePrevious) {
+            if ((previous & code) != 0) {
+                close();  // the piece lies wholly beyond one side
+            } else if ((previous | code) == 0) {
+                if (!open) {
+                    open = true;
+                    chain = points.size();
+                    emit(px, py);
+                }
+                emit(ox, oy);
+            } else {
+                double ax = px, ay = py, bx = ox, by = oy;
+                if (Clip(ax, ay, bx, by)) {
+                    if (!open) {
+                        open = true;
+                        chain = points.size();
+                        emit(ax, ay);
+                    }
+                    emit(bx, by);
+                    if (code != 0) {
+                        close();  // the chain left the window
+                    }
+                } else {
+                    close();
+                }
+            }
+        }
+        px = ox;
+        py = oy;
+        previous = code;
+        havePrevious = true;
+    }
+    close();
+}
+
+#endif
