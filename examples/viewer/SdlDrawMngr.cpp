@@ -7,6 +7,7 @@
 #include "ExShapes.h"
 #include "UtG2AbstractModel.h"
 #include "UtG2Camera2D.h"
+#include "UtG2DefaultModel.h"
 
 namespace {
 
@@ -135,9 +136,22 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
     m_Zoom = x1 > x0 ? 1000.0 / (x1 - x0) : 1.0;
     m_Lod.BeginFrame(LodViewOf(m_Camera, m_Zoom));
 
-    for (G2BsEntity* entity : model->GetElementsOverlapedOn(m_Camera.GetRevisedRegion())) {
+    const auto draw = [this](G2BsEntity* entity) {
         if (DrawEntity(entity)) {
             ++m_Drawn;
+        }
+    };
+    // The visitor asks the index without building a list of what the viewport shows; the box
+    // is the one the list query's region form makes.
+    const VrRegion2D<double> shown = m_Camera.GetRevisedRegion();
+    if (auto* visitable = dynamic_cast<UtG2DefaultModel*>(model)) {
+        ZnMB2DT<float> box;
+        box.Extend(static_cast<float>(shown.xMin), static_cast<float>(shown.yMin));
+        box.Extend(static_cast<float>(shown.xMax), static_cast<float>(shown.yMax));
+        visitable->ForEachOverlapedOn(box, draw);
+    } else {
+        for (G2BsEntity* entity : model->GetElementsOverlapedOn(shown)) {
+            draw(entity);
         }
     }
     Flush();
