@@ -6,6 +6,7 @@
 #include <cmath>
 #include <istream>
 #include <limits>
+#include <locale>
 #include <ostream>
 #include <utility>
 
@@ -64,12 +65,14 @@ bool ExShape::IsPicked(const ZnV2DT<float>& point)
     return DistanceTo(point.x, point.y) <= static_cast<double>(m_Tolerance);
 }
 
-void ExShape::WriteFields(std::ostream& os, const char* className, const float* values,
-                          int count)
+void ExShape::WriteFields(std::ostream& os, const char* className, const float* values, int count)
 {
     const std::ios_base::fmtflags flags = os.flags();
     const std::streamsize precision = os.precision();
-    os.unsetf(std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint);
+    // The classic locale for the numbers, whatever the host's: a point, no grouping.
+    const std::locale locale = os.imbue(std::locale::classic());
+    os.unsetf(std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint |
+              std::ios_base::uppercase);
     os.precision(9);
     os.width(0);  // a width left on the stream would pad the class name
     os << className;
@@ -78,18 +81,21 @@ void ExShape::WriteFields(std::ostream& os, const char* className, const float* 
     }
     os.precision(precision);
     os.flags(flags);
+    os.imbue(locale);
 }
 
 bool ExShape::ReadFields(std::istream& is, float* values, int count)
 {
     float read[8];
     const std::ios_base::fmtflags flags = is.flags();
+    const std::locale locale = is.imbue(std::locale::classic());
     is.setf(std::ios_base::skipws);
     int i = 0;
     while (i < count && is >> read[i]) {
         ++i;
     }
     is.flags(flags);
+    is.imbue(locale);
     if (i < count) {
         return false;
     }
