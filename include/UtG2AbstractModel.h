@@ -52,7 +52,8 @@ public:
     // A derived model that overrides a virtual query hides these by C++ name lookup; it
     // brings them back with using-declarations, as UtG2DefaultModel does.
     // Four floats are two opposite corners (x1, y1), (x2, y2) in either order. A region's
-    // fields are narrowed to float and give the same box whatever their order.
+    // fields are narrowed to float, rounding to nearest (a value past the float range becomes
+    // the infinity of its sign), and give the same box whatever their order.
     /// Remove(box) on the box of the corners (x1, y1), (x2, y2); the caller owns the result.
     std::list<G2BsEntity*> Remove(float x1, float y1, float x2, float y2);
     /// Remove(xMin, yMax, xMax, yMin) of the region; the caller owns the result.

@@ -2,8 +2,12 @@
 // The library's 2D camera: converts window pixels (int, x right, y down) to normalised
 // coordinates (double, x right, y up) and back, with one zoom factor in pixels per normalised
 // unit on both axes. Horizontally the viewport's integer centre column meets the view region's
-// centre; vertically the viewport's top row meets the view region's top edge (yMax). A pixel
-// is an area: (px, py) names its top-left corner. All state lives in VrCamera2D.
+// centre; vertically the viewport's top row meets the view region's top edge (yMax). Pixels
+// are whole numbers on that grid, not areas: VCtoNC maps (px, py) to the normalised point at
+// that grid position, and NCtoVC truncates the offset from the centre column and the top row
+// toward zero, so a point a fraction of a pixel left of the centre column lands on the centre
+// column (the left half of the window maps one column nearer the centre than flooring would).
+// All state lives in VrCamera2D.
 #ifndef QRUTGEOM2D_UTG2CAMERA2D_H
 #define QRUTGEOM2D_UTG2CAMERA2D_H
 

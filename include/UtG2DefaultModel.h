@@ -32,11 +32,14 @@ public:
     /// An empty model with no observers.
     UtG2DefaultModel();
     /// Deep copy: a Clone of every entity, in model order, and the source's observers.
-    /// Announces nothing.
+    /// A failed clone (a Clone that returns null or its own source) stores nothing for that
+    /// entity: the copy holds one entity fewer. Announces nothing. An exception from a Clone
+    /// or an allocation deletes the clones made so far and propagates.
     UtG2DefaultModel(const UtG2DefaultModel& other);
-    /// Deep copy: clones the source's entities, deletes the former ones (last first), then
-    /// takes the clones and the source's observers. Self-assignment changes nothing.
-    /// Announces nothing.
+    /// Deep copy: clones the source's entities (as the copy constructor), then takes the
+    /// clones and the source's observers and deletes the former entities (last first).
+    /// Self-assignment changes nothing. Announces nothing. All or nothing: an exception from
+    /// a Clone or an allocation leaves this model as it was.
     UtG2DefaultModel& operator=(const UtG2DefaultModel& other);
     /// Deletes every held entity, the last added first.
     ~UtG2DefaultModel() override;
@@ -79,7 +82,8 @@ public:
     /// Every held entity in model order; the pointers stay owned by the model.
     std::list<G2BsEntity*> GetAllElements() override;
     /// Stores a Clone of `entity` through Add(G2BsEntity*) and returns that call's result;
-    /// a refused clone (false, and not held by Exist) is deleted. The argument stays with the
+    /// a refused clone (false, and not held by Exist) is deleted. A failed clone (null, or
+    /// the argument itself) stores nothing and gives false. The argument stays with the
     /// caller.
     bool Add(const G2BsEntity& entity) override;
     /// Takes ownership of `entity`, appends it and announces "REDRAW". False, storing and

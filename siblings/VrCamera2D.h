@@ -97,7 +97,7 @@ public:
     /// Rotation has no meaning for this axis-aligned camera: false, nothing changes.
     virtual bool RotateView(int dx, int dy);
 
-    // --- conversions. A pixel is an area: (px, py) names its top-left corner. ---------
+    // --- conversions. Pixels are grid positions; offsets from the anchor truncate toward 0. --
     /// Pixel to normalised, both centres matched; always true. Subclasses anchor their own way.
     virtual bool VCtoNC(const VrPoint2D<int>& vc, VrPoint2D<double>& nc);
     /// Pixel (px, py) to normalised (nx, ny); always true.

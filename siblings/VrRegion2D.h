@@ -6,6 +6,7 @@
 #ifndef VUZEDUZU_VRREGION2D_H
 #define VUZEDUZU_VRREGION2D_H
 
+#include <cmath>
 #include <type_traits>
 
 template <typename T>
@@ -27,24 +28,12 @@ public:
     VrRegion2D& operator=(const VrRegion2D&) = default;
     ~VrRegion2D() = default;
 
-    /// (xMin + xMax) / 2; for integers the division truncates toward zero.
-    T GetCenterX() const
-    {
-        if constexpr (std::is_integral_v<T>) {
-            return (xMin + xMax) / 2;
-        } else {
-            return (xMin + xMax) / 2.0;
-        }
-    }
+    /// (xMin + xMax) / 2; for integers the division truncates toward zero. For floating
+    /// types a sum beyond the type's range is not formed: the centre of two finite edges is
+    /// then xMin / 2 + xMax / 2, finite; whenever the sum is finite the result is (sum) / 2.
+    T GetCenterX() const { return Center(xMin, xMax); }
     /// (yMin + yMax) / 2, with the same rule as GetCenterX.
-    T GetCenterY() const
-    {
-        if constexpr (std::is_integral_v<T>) {
-            return (yMin + yMax) / 2;
-        } else {
-            return (yMin + yMax) / 2.0;
-        }
-    }
+    T GetCenterY() const { return Center(yMin, yMax); }
     /// xMax - xMin (negative for a region whose edges are the wrong way round).
     T GetWidth() const { return xMax - xMin; }
     /// yMax - yMin.
@@ -59,6 +48,21 @@ public:
     }
     /// Not operator==.
     bool operator!=(const VrRegion2D& o) const { return !(*this == o); }
+
+private:
+    static T Center(T lo, T hi)
+    {
+        if constexpr (std::is_integral_v<T>) {
+            return (lo + hi) / 2;
+        } else {
+            const T sum = lo + hi;
+            // An infinite sum of two finite edges is an overflow: halve them first instead.
+            if (std::isfinite(sum) || !std::isfinite(lo) || !std::isfinite(hi)) {
+                return sum / T(2);
+            }
+            return lo / T(2) + hi / T(2);
+        }
+    }
 };
 
 #endif

@@ -2,6 +2,8 @@
 #include "UtG2AbstractModel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "UtG2Observer.h"
 
@@ -14,6 +16,26 @@ ZnMB2DT<float> BoxOfCorners(float x1, float y1, float x2, float y2)
     box.Extend(ZnV2DT<float>(x1, y1));
     box.Extend(ZnV2DT<float>(x2, y2));
     return box;
+}
+
+// A region's double narrowed to float, rounding to nearest, without the undefined behaviour of
+// a cast beyond the float range: a value that rounds past FLT_MAX is the infinity of its sign,
+// as IEEE rounding gives; NaN stays NaN.
+float NarrowToFloat(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (std::isnan(value)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    if (std::fabs(value) <= kMax) {
+        return static_cast<float>(value);
+    }
+    // Half a unit in the last place above FLT_MAX (2^128 - 2^103): from there on (ties go to
+    // the even neighbour, 2^128) the nearest float is infinity.
+    constexpr double kRoundsToMax = 340282356779733661637539395458142568448.0;
+    const float limit = std::fabs(value) < kRoundsToMax ? std::numeric_limits<float>::max()
+                                                        : std::numeric_limits<float>::infinity();
+    return value < 0 ? -limit : limit;
 }
 
 // The source's live registrations (a source in a pass may hold null entries for removed ones).
@@ -66,8 +88,8 @@ std::list<G2BsEntity*> UtG2AbstractModel::Remove(float x1, float y1, float x2, f
 
 std::list<G2BsEntity*> UtG2AbstractModel::Remove(const VrRegion2D<double>& region)
 {
-    return Remove(static_cast<float>(region.xMin), static_cast<float>(region.yMax),
-                  static_cast<float>(region.xMax), static_cast<float>(region.yMin));
+    return Remove(NarrowToFloat(region.xMin), NarrowToFloat(region.yMax),
+                  NarrowToFloat(region.xMax), NarrowToFloat(region.yMin));
 }
 
 std::list<G2BsEntity*> UtG2AbstractModel::GetElementsOverlapedOn(float x1, float y1, float x2,
@@ -78,8 +100,8 @@ std::list<G2BsEntity*> UtG2AbstractModel::GetElementsOverlapedOn(float x1, float
 
 std::list<G2BsEntity*> UtG2AbstractModel::GetElementsOverlapedOn(const VrRegion2D<double>& region)
 {
-    return GetElementsOverlapedOn(static_cast<float>(region.xMin), static_cast<float>(region.yMax),
-                                  static_cast<float>(region.xMax), static_cast<float>(region.yMin));
+    return GetElementsOverlapedOn(NarrowToFloat(region.xMin), NarrowToFloat(region.yMax),
+                                  NarrowToFloat(region.xMax), NarrowToFloat(region.yMin));
 }
 
 std::list<G2BsEntity*> UtG2AbstractModel::GetElementsIncludedIn(float x1, float y1, float x2,
@@ -90,8 +112,8 @@ std::list<G2BsEntity*> UtG2AbstractModel::GetElementsIncludedIn(float x1, float 
 
 std::list<G2BsEntity*> UtG2AbstractModel::GetElementsIncludedIn(const VrRegion2D<double>& region)
 {
-    return GetElementsIncludedIn(static_cast<float>(region.xMin), static_cast<float>(region.yMax),
-                                 static_cast<float>(region.xMax), static_cast<float>(region.yMin));
+    return GetElementsIncludedIn(NarrowToFloat(region.xMin), NarrowToFloat(region.yMax),
+                                 NarrowToFloat(region.xMax), NarrowToFloat(region.yMin));
 }
 
 G2BsEntity* UtG2AbstractModel::GetElementsPickedBy(float x, float y)

@@ -153,12 +153,15 @@ UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other)
     try {
         m_Impl->table.Reserve(other.m_Elements.size());
         for (const G2BsEntity* entity : other.m_Elements) {
-            std::unique_ptr<G2BsEntity> copy(entity->Clone());
-            if (copy && m_Impl->table.Find(copy.get()) == nullptr) {
-                Append(copy.get());
+            // A failed clone (null, or the source itself, which stays with its model) stores
+            // nothing; a Clone that repeats a pointer held here already is stored once.
+            G2BsEntity* copy = entity->Clone();
+            if (copy == nullptr || copy == entity || m_Impl->table.Find(copy) != nullptr) {
+                continue;
             }
-            // Held now, or held already (a Clone that repeats a pointer): never delete it.
-            copy.release();  // NOLINT(bugprone-unused-return-value): the model has it
+            std::unique_ptr<G2BsEntity> owned(copy);
+            Append(copy);
+            owned.release();  // NOLINT(bugprone-unused-return-value): the model has it
         }
     } catch (...) {
         DeleteAll();
@@ -171,25 +174,15 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
     if (this == &other) {
         return *this;
     }
-    // Clone first, so that a throwing Clone leaves this model untouched.
-    std::vector<std::unique_ptr<G2BsEntity>> copies;
-    copies.reserve(other.m_Elements.size());
-    for (const G2BsEntity* entity : other.m_Elements) {
-        std::unique_ptr<G2BsEntity> copy(entity->Clone());
-        if (copy) {
-            copies.push_back(std::move(copy));
-        }
-    }
-    UtG2AbstractModel::operator=(other);
-    DeleteAll();
-    m_Impl->table.Reserve(copies.size());
-    for (auto& copy : copies) {
-        if (copy && m_Impl->table.Find(copy.get()) == nullptr) {
-            Append(copy.get());
-        }
-        // Held now, or held already (a Clone that repeats a pointer): never delete it.
-        copy.release();  // NOLINT(bugprone-unused-return-value): the model has it
-    }
+    // Copy and swap: the clones and the observers are made aside, so that a throwing Clone or
+    // a failed allocation leaves this model as it was. The former entities go with the copy.
+    UtG2DefaultModel copy(other);
+    UtG2AbstractModel::operator=(other);  // strong itself; nothing below can fail
+    // The pool, the table and the list move together: the list's allocator goes with it.
+    std::swap(m_Impl, copy.m_Impl);
+    m_Elements.swap(copy.m_Elements);
+    ++m_Revision;
+    ++copy.m_Revision;
     return *this;
 }
 
@@ -338,8 +331,9 @@ std::list<G2BsEntity*> UtG2DefaultModel::GetAllElements()
 
 bool UtG2DefaultModel::Add(const G2BsEntity& entity)
 {
+    // A Clone that returns null or its own source failed: the source stays with the caller.
     G2BsEntity* copy = entity.Clone();
-    if (copy == nullptr) {
+    if (copy == nullptr || copy == &entity) {
         return false;
     }
     return AddOrDelete(copy);

@@ -385,6 +385,28 @@ TEST(Camera2DLimits, PixelsOutsideTheIntRangeClamp)
     }
 }
 
+// A finite view region whose edges sum past the double range: its centre used to be inf, so
+// every conversion gave inf or INT_MIN after SetViewRegion had reported success.
+TEST(Camera2DLimits, HugeFiniteRegionConvertsAroundItsCentre)
+{
+    UtG2Camera2D camera;
+    ASSERT_TRUE(camera.SetViewport(0, 0, 800, 400));
+    ASSERT_TRUE(camera.SetViewRegion(1e308, 0.0, 1.7e308, 1.0));
+    int px = 0;
+    int py = 0;
+    EXPECT_TRUE(camera.NCtoVC(1.35e308, 1.0, px, py));
+    EXPECT_EQ(px, 400);  // the centre column
+    EXPECT_EQ(py, 0);    // the top row
+    double nx = 0.0;
+    double ny = 0.0;
+    EXPECT_TRUE(camera.VCtoNC(400, 0, nx, ny));
+    EXPECT_EQ(nx, 1.35e308);
+    EXPECT_EQ(ny, 1.0);
+    EXPECT_TRUE(camera.VCtoNC(0, 0, nx, ny));
+    EXPECT_TRUE(std::isfinite(nx));
+    EXPECT_LE(nx, 1.35e308);
+}
+
 TEST(Camera2DLimits, ViewportNearTheIntLimitsStaysDefined)
 {
     // The centre column 2'050'000'000 is the truncated half of a sum that overflows an int,

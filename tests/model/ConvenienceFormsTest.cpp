@@ -3,6 +3,7 @@
 // virtual forms, and that they return exactly what those return.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <list>
 #include <string>
@@ -88,6 +89,9 @@ const float kNearlyOneF = std::nextafter(1.0F, 2.0F);
 
 }  // namespace
 
+// FLT_MAX plus half a unit in its last place: the first double whose nearest float is inf.
+constexpr double kRoundsToFltMax = 340282356779733661637539395458142568448.0;
+
 TEST(ConvenienceForms, BoxFromCornersOrRegionReachesTheVirtualForm)
 {
     const std::vector<FormRow> rows = {
@@ -135,6 +139,20 @@ TEST(ConvenienceForms, BoxFromCornersOrRegionReachesTheVirtualForm)
                  VrRegion2D<double>(-kNearlyOne, 0.1, kNearlyOne, 1e300));
          },
          "Included", -kNearlyOneF, 0.1F, kNearlyOneF, INFINITY},
+        // Past the float range a plain cast is undefined behaviour: such a field becomes the
+        // infinity of its sign, except what rounds to nearest onto FLT_MAX (below half a unit
+        // in the last place above it, 2^128 - 2^103).
+        {"region beyond the float range",
+         [](RecordingModel& m) {
+             return m.GetElementsOverlapedOn(VrRegion2D<double>(
+                 -1e39, std::nextafter(-kRoundsToFltMax, 0.0), 1e39, kRoundsToFltMax));
+         },
+         "Overlaped", -INFINITY, -FLT_MAX, INFINITY, INFINITY},
+        {"region of the largest doubles",
+         [](RecordingModel& m) {
+             return m.Remove(VrRegion2D<double>(-DBL_MAX, -DBL_MAX, DBL_MAX, DBL_MAX));
+         },
+         "Remove", -INFINITY, -INFINITY, INFINITY, INFINITY},
     };
     modeltest::Probe sentinel("s", 0, 0, 1, 1);
     for (const FormRow& row : rows) {

@@ -552,3 +552,61 @@ TEST_F(DefaultModelTest, EntityKeptByAnAddThatReportsFailureStaysAlive)
     EXPECT_EQ(Names(model.GetAllElements()), Strings{"r"});
     EXPECT_EQ(Live(), 2);
 }
+
+namespace {
+
+// An entity whose Clone fails in one of two ways: it returns null, or its own address.
+class FailingCloneProbe : public Probe
+{
+public:
+    enum class Way
+    {
+        Null,
+        Itself
+    };
+    FailingCloneProbe(std::string name, Way way, Ledger* ledger)
+        : Probe(std::move(name), 0, 0, 1, 1, ledger), m_Way(way)
+    {}
+    G2BsEntity* Clone() const override
+    {
+        return m_Way == Way::Null ? nullptr : const_cast<FailingCloneProbe*>(this);
+    }
+
+private:
+    Way m_Way;
+};
+
+}  // namespace
+
+// Regression: a Clone that returned its own source made the copy hold the source's entity, so
+// two models owned it (a double delete when both were destroyed); a null Clone vanished from a
+// copy without a word. Both are failed clones: nothing is stored for them, the source keeps
+// its entity, and Add of a reference says false.
+TEST_F(DefaultModelTest, FailedClonesStoreNothing)
+{
+    for (const auto way : {FailingCloneProbe::Way::Null, FailingCloneProbe::Way::Itself}) {
+        SCOPED_TRACE(way == FailingCloneProbe::Way::Null ? "null" : "itself");
+        auto source = std::make_unique<UtG2DefaultModel>();
+        source->Add(Make("A"));
+        auto* failing = new FailingCloneProbe("F", way, &ledger);
+        source->Add(failing);
+        source->Add(Make("B"));
+
+        auto copy = std::make_unique<UtG2DefaultModel>(*source);
+        EXPECT_EQ(Names(copy->GetAllElements()), (Strings{"A'", "B'"}));
+        EXPECT_FALSE(copy->Exist(failing));
+
+        UtG2DefaultModel assigned;
+        assigned.Add(Make("old"));
+        assigned = *source;
+        EXPECT_EQ(Names(assigned.GetAllElements()), (Strings{"A'", "B'"}));
+
+        UtG2DefaultModel added;
+        EXPECT_FALSE(added.Add(static_cast<const G2BsEntity&>(*failing)));
+        EXPECT_TRUE(added.GetAllElements().empty());
+
+        copy.reset();  // in any order of destruction each entity is deleted once
+        source.reset();
+        EXPECT_EQ(Live(), 2);  // the assigned model's clones
+    }
+}

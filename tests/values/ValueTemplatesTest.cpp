@@ -3,6 +3,9 @@
 // arithmetic, and the defaults of the point and the region.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+
 #include <initializer_list>
 #include <sstream>
 #include <vector>
@@ -261,12 +264,23 @@ TEST(VrRegion2D, DoubleArithmeticKeepsTheHalf)
         {-641.0, 0.0, 0.0, 10.0, -320.5, 641.0, 10.0, true},
         {2.0, 0.0, 2.0, 1.0, 2.0, 0.0, 1.0, false},
         {0.0, 1.0, 3.0, 1.0, 1.5, 3.0, 0.0, false},
+        // Edges whose sum overflows: the centre is still between them (it used to be inf).
+        {1e308, 0.0, 1.7e308, 1.0, 1.35e308, 1.7e308 - 1e308, 1.0, true},
+        {-1.7e308, 0.0, -1e308, 1.0, -1.35e308, 1.7e308 - 1e308, 1.0, true},
+        {DBL_MAX, 0.0, DBL_MAX, 1.0, DBL_MAX, 0.0, 1.0, false},
+        {-DBL_MAX, 0.0, DBL_MAX, 1.0, 0.0, INFINITY, 1.0, true},
+        // Whenever the sum is finite the centre is (sum) / 2, the smallest values included.
+        {DBL_TRUE_MIN, 0.0, DBL_TRUE_MIN * 2, 1.0, DBL_TRUE_MIN * 3 / 2, DBL_TRUE_MIN, 1.0, true},
     };
     for (const Row& row : rows) {
         const VrRegion2D<double> region(row.xMin, row.yMin, row.xMax, row.yMax);
         SCOPED_TRACE(::testing::Message() << "region (" << row.xMin << ", " << row.yMin << ", "
                                           << row.xMax << ", " << row.yMax << ")");
         EXPECT_EQ(region.GetCenterX(), row.centerX);
+        EXPECT_EQ(VrRegion2D<double>(row.yMin, row.xMin, row.yMax, row.xMax).GetCenterY(),
+                  row.centerX);
+        EXPECT_EQ(VrRegion2D<double>(row.yMin, row.xMin, row.yMax, row.xMax).GetCenterY(),
+                  row.centerX);
         EXPECT_EQ(region.GetWidth(), row.width);
         EXPECT_EQ(region.GetHeight(), row.height);
         EXPECT_EQ(region.IsValid(), row.valid);
