@@ -293,8 +293,10 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
                 }
             }
             splitter.Add(geometry);
+            // Reading the features is most of the work; storing them is the last tenth.
             if (progress && (done % 64 == 0 || done == total) &&
-                !progress(total > 0 ? std::min(1.0, static_cast<double>(done) / total) : 0.0)) {
+                !progress(total > 0 ? 0.9 * std::min(1.0, static_cast<double>(done) / total)
+                                    : 0.0)) {
                 report.cancelled = true;
                 return Fail(report, source + ": reading cancelled");
             }
@@ -322,7 +324,13 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
     const double fallback = size > 0.0 && std::isfinite(size) ? size / 1000.0 : 1.0;
     const auto radius = static_cast<float>(options.pointRadius >= 0.0 ? options.pointRadius : fallback);
     const auto tolerance = static_cast<float>(options.tolerance >= 0.0 ? options.tolerance : fallback);
+    std::size_t stored = 0;
     for (Pending& p : shapes) {
+        if (progress && ++stored % 1024 == 0 &&
+            !progress(0.9 + 0.1 * static_cast<double>(stored) / static_cast<double>(shapes.size()))) {
+            report.cancelled = true;
+            return Fail(report, source + ": reading cancelled");
+        }
         if (p.point) {
             p.shape = std::make_unique<ExCircle>(p.x, p.y, radius, tolerance);
         } else {

@@ -40,7 +40,8 @@ struct ImportReport
     std::size_t skipped = 0;      ///< parts left out: not finite, or the transformation failed
 };
 
-/// Called now and then with the fraction of features read (0 to 1); returning false cancels.
+/// Called now and then with the fraction of the work done (0 to 1: the features read, then the
+/// shapes stored); returning false cancels.
 using ImportProgress = std::function<bool(double fraction)>;
 
 /// True when GDAL opens `path` as a vector source. Cheap enough to decide how to open a file.
@@ -50,7 +51,8 @@ bool IsVectorSource(const std::string& path);
 /// layer by layer, feature by feature, part by part. False with `report.message` set when the
 /// source cannot be opened, a layer is missing, the filter or the coordinate system is
 /// rejected, a read error occurs or the callback cancelled; the shapes are appended only once
-/// the whole source was read, so on failure `model` is as it was.
+/// the whole source was read, so on failure `model` is as it was, except when the callback
+/// cancels while they are being appended: the caller reads into a scratch model.
 bool ImportSource(const std::string& source, const ImportOptions& options, UtG2AbstractModel& model,
                   ImportReport& report, const ImportProgress& progress = {});
 

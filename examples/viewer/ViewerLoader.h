@@ -40,7 +40,7 @@ public:
 
     /// The file being read.
     const std::string& Path() const { return m_Path; }
-    /// Fraction read so far, 0 to 1.
+    /// Fraction read so far, 0 to 1; negative while it is not known yet (a source being opened).
     double Progress() const { return m_Progress.load(std::memory_order_relaxed); }
     /// True once the worker is done; Take then returns at once.
     bool Finished() const { return m_Finished.load(std::memory_order_acquire); }
@@ -53,7 +53,7 @@ private:
     void Work();
 
     std::string m_Path;
-    std::atomic<double> m_Progress{0.0};
+    std::atomic<double> m_Progress{-1.0};
     std::atomic<bool> m_Cancel{false};
     std::atomic<bool> m_Finished{false};
     LoadResult m_Result;  ///< written by the worker only, read after join

@@ -22,7 +22,8 @@ void ViewerWindow::DrawProgressBar()
 {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_Renderer, &w, &h);
-    const double fraction = std::clamp(m_Load->Progress(), 0.0, 1.0);
+    const double progress = m_Load->Progress();
+    const double fraction = std::clamp(progress, 0.0, 1.0);
     // A bar across the middle of the window, three fifths of its width.
     const int width = std::max(40, w * 3 / 5), height = 16;
     const int left = (w - width) / 2, top = h / 2 - height / 2;
@@ -32,16 +33,24 @@ void ViewerWindow::DrawProgressBar()
     SDL_RenderFillRect(m_Renderer, &back);
     const SDL_Color done = SdlDrawMngr::Highlight;
     SDL_SetRenderDrawColor(m_Renderer, done.r, done.g, done.b, done.a);
-    const SDL_Rect filled = {left + 2, top + 2,
-                             static_cast<int>(std::lround((width - 4) * fraction)), height - 4};
-    SDL_RenderFillRect(m_Renderer, &filled);
+    if (progress >= 0.0) {
+        const SDL_Rect filled = {left + 2, top + 2,
+                                 static_cast<int>(std::lround((width - 4) * fraction)), height - 4};
+        SDL_RenderFillRect(m_Renderer, &filled);
+    } else {
+        // Not known yet (GDAL opening the source): a block sweeping across, once a second.
+        const int block = (width - 4) / 5;
+        const int offset = static_cast<int>(SDL_GetTicks() % 1000U) * (width - 4 - block) / 1000;
+        const SDL_Rect moving = {left + 2 + offset, top + 2, block, height - 4};
+        SDL_RenderFillRect(m_Renderer, &moving);
+    }
     const SDL_Color ink = SdlDrawMngr::Ink;
     SDL_SetRenderDrawColor(m_Renderer, ink.r, ink.g, ink.b, ink.a);
     SDL_RenderDrawRect(m_Renderer, &back);
 
-    const int percent = static_cast<int>(fraction * 100.0);
-    const std::string status = "reading " + m_Source + ": " + std::to_string(percent) +
-                               " % (Esc cancels)";
+    const std::string reached =
+        progress >= 0.0 ? std::to_string(static_cast<int>(fraction * 100.0)) + " %" : "opening";
+    const std::string status = "reading " + m_Source + ": " + reached + " (Esc cancels)";
     if (status != m_Status) {
         m_Status = status;  // the title only: tracing prints the start and the end of a load
     }

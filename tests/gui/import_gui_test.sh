@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Drives g2d-viewer on map files with real X events on a running X server (DISPLAY set, for
+# instance by xvfb-run): opens a GeoJSON file through the import, zooms, pans, selects a line
+# by clicking it and saves, then checks that the text form went beside the source (which is
+# left as it was) with the source's coordinates. A large GeoJSON file shows the progress bar in
+# the window while it is read (checked on a screenshot) and Esc cancels the read.
+# Usage: import_gui_test.sh VIEWER_BINARY [SCREENSHOT_OUT]
+set -euo pipefail
+
+viewer=$1
+shot_out=${2:-}
+: "${DISPLAY:?needs an X server (run under xvfb-run)}"
+
+work=$(mktemp -d)
+viewer_pid=
+cleanup() {
+    if [[ -n "$viewer_pid" ]] && kill -0 "$viewer_pid" 2>/dev/null; then
+        kill "$viewer_pid" 2>/dev/null || true
+        wait "$viewer_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- viewer output" >&2
+    cat "$work/out.txt" >&2 || true
+    cat "$work/err.txt" >&2 || true
+    exit 1
+}
+
+# Waits (up to 30 s) until the viewer has printed, after line $1, a line matching $2.
+wait_after() {
+    local start=$1 pattern=$2 i
+    for ((i = 0; i < 300; i++)); do
+        tail -n +"$((start + 1))" "$work/out.txt" | grep -qE "$pattern" && return 0
+        kill -0 "$viewer_pid" 2>/dev/null || fail "viewer exited while waiting for '$pattern'"
+        sleep 0.1
+    done
+    fail "timed out waiting for '$pattern'"
+}
+mark() { wc -l <"$work/out.txt"; }
+key() { # keysym expected-output
+    local start
+    start=$(mark)
+    xdotool key --clearmodifiers "$1"
+    wait_after "$start" "$2"
+}
+camera() { grep '^camera ' "$work/out.txt" | tail -n 1; }
+zoom() { camera | awk '{ print $13 }'; }
+# The camera's rule on the printed set-up, as in viewer_gui_test.sh.
+to_pixel() { # x y -> "px py"
+    camera | awk -v x="$1" -v y="$2" '{
+        vcx = int(($3 + $5) / 2); wcx = ($8 + $10) / 2; vtop = $4; wtop = $11; z = $13
+        printf "%d %d\n", int((x - wcx) * z) + vcx, int((wtop - y) * z) + vtop }'
+}
+drag() { # x1 y1 x2 y2
+    xdotool mousemove --window "$win" "$1" "$2"
+    sleep 0.1
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mousemove --window "$win" $((($1 + $3) / 2)) $((($2 + $4) / 2))
+    sleep 0.05
+    xdotool mousemove --window "$win" "$3" "$4"
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.2
+}
+start_viewer() { # file
+    "$viewer" --trace --software --size 800x600 "$1" >"$work/out.txt" 2>"$work/err.txt" &
+    viewer_pid=$!
+    win=$(timeout 15 xdotool search --sync --name '^g2d-viewer' | head -n 1) ||
+        fail "no viewer window appeared"
+}
+quit_viewer() {
+    xdotool key --clearmodifiers ctrl+q
+    local status=0
+    wait "$viewer_pid" || status=$?
+    viewer_pid=
+    [[ $status == 0 ]] || fail "the viewer ended with status $status"
+}
+
+# --- a small map: a line, a polygon with a hole, a point -----------------------------------
+cat >"$work/map.geojson" <<'JSON'
+{"type": "FeatureCollection", "features": [
+ {"type": "Feature", "properties": {"name": "road"}, "geometry":
+   {"type": "LineString", "coordinates": [[10, 10], [60, 10], [60, 60]]}},
+ {"type": "Feature", "properties": {"name": "park"}, "geometry":
+   {"type": "Polygon", "coordinates": [[[100, 20], [150, 20], [150, 70], [100, 70], [100, 20]],
+                                       [[120, 40], [130, 40], [130, 50], [120, 40]]]}},
+ {"type": "Feature", "properties": {"name": "well"}, "geometry":
+   {"type": "Point", "coordinates": [200, 100]}}]}
+JSON
+cp "$work/map.geojson" "$work/original.geojson"
+
+start_viewer "$work/map.geojson"
+wait_after 0 '^status read 4 entities from .*map\.geojson$'
+xdotool windowfocus --sync "$win" || true
+sleep 0.3
+title=$(xdotool getwindowname "$win")
+[[ "$title" == *"map.geojson.g2d"* ]] || fail "the title does not name the file saved to: $title"
+
+# Zoom in about the centre, then pan: the camera follows.
+before=$(zoom)
+key plus '^camera '
+awk -v a="$before" -v b="$(zoom)" 'BEGIN { r = b / a; exit !(r > 1.249 && r < 1.251) }' ||
+    fail "+ did not zoom in by 1.25 ($before -> $(zoom))"
+key p '^state Pan'
+before=$(camera)
+drag 400 300 360 280
+[[ "$(camera)" != "$before" ]] || fail "panning did not move the camera"
+
+# Select the line by clicking on its first piece.
+key s '^state Select'
+read -r px py <<<"$(to_pixel 35 10)"
+start=$(mark)
+xdotool mousemove --window "$win" "$px" "$py" click 1
+wait_after "$start" '^status selected 1$'
+
+# Save: the text form goes beside the source, which stays as it was.
+key ctrl+s '^status saved 4 entities to .*map\.geojson\.g2d$'
+saved=$work/map.geojson.g2d
+[[ "$(sed -n 1p "$saved")" == 4 ]] || fail "saved count: $(sed -n 1p "$saved")"
+grep -q '^Polyline 3 10 10 60 10 60 60 ' "$saved" || fail "the line: $(cat "$saved")"
+grep -q '^Polyline 5 100 20 150 20 150 70 100 70 100 20 ' "$saved" || fail "the outline"
+grep -q '^Polyline 4 120 40 130 40 130 50 120 40 ' "$saved" || fail "the hole"
+grep -q '^Circle 200 100 ' "$saved" || fail "the point"
+cmp -s "$work/map.geojson" "$work/original.geojson" || fail "the GeoJSON source changed"
+quit_viewer
+
+# --- a large map: the progress bar while it reads, and Esc cancels ------------------------
+awk 'BEGIN {
+    printf "{\"type\": \"FeatureCollection\", \"features\": [\n"
+    for (f = 0; f < 4000; ++f) {
+        printf "%s{\"type\": \"Feature\", \"properties\": {}, \"geometry\": {\"type\": \"LineString\", \"coordinates\": [", (f ? ",\n" : "")
+        for (i = 0; i < 200; ++i) printf "%s[%d.5, %d.25]", (i ? "," : ""), f + i, (f * 7 + i * 3) % 1000
+        printf "]}}"
+    }
+    printf "]}\n" }' >"$work/big.geojson"
+start_viewer "$work/big.geojson"
+wait_after 0 '^status reading .*big\.geojson'
+sleep 0.3
+import -window "$win" "$work/loading.png" 2>/dev/null || fail "no screenshot"
+[[ -n "$shot_out" ]] && cp "$work/loading.png" "$shot_out"
+# The bar spans the middle three fifths of the window: its outline is ink, and part of its
+# inside is the highlight colour (the filled part, or the sweeping block while GDAL opens).
+pixel() { convert "$work/loading.png" -format "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]" \
+    -crop "1x1+$1+$2" info:; }
+[[ "$(pixel 400 292)" == "214,220,228" ]] || fail "no bar outline at (400, 292): $(pixel 400 292)"
+lit=$(convert "$work/loading.png" -crop 476x12+162+294 -fill black +opaque "rgb(255,170,30)" \
+    -format "%[fx:int(mean*w*h*3)]" info:)
+((lit > 0)) || fail "nothing of the bar is filled"
+start=$(mark)
+xdotool key --clearmodifiers Escape
+wait_after "$start" '^status .*reading cancelled'
+quit_viewer
+echo "import_gui: all checks passed"
