@@ -7,6 +7,7 @@
 #define QRUTGEOM2D_UTG2TEXTFORM_H
 
 #include <iosfwd>
+#include <string>
 
 #include "UtG2Export.h"
 
@@ -37,6 +38,12 @@ public:
     static bool ReadField(std::istream& is, long long& value);
     /// As ReadField(std::istream&, long long&), for an int.
     static bool ReadField(std::istream& is, int& value);
+    /// Reads one word as `>>` into a std::string would in the classic "C" locale with skipws,
+    /// whatever the stream's settings (width included): skips ASCII white space, then takes
+    /// every character up to the next ASCII white space or the end of input, and stores them
+    /// in `word`. At the end of input before any character, stores nothing, sets failbit and
+    /// eofbit and returns false; eofbit alone when the word ends the input.
+    static bool ReadWord(std::istream& is, std::string& word);
 };
 
 #endif  // QRUTGEOM2D_UTG2TEXTFORM_H

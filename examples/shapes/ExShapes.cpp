@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <limits>
-#include <locale>
 #include <ostream>
 #include <utility>
 
@@ -67,37 +67,19 @@ bool ExShape::IsPicked(const ZnV2DT<float>& point)
 
 void ExShape::WriteFields(std::ostream& os, const char* className, const float* values, int count)
 {
-    const std::ios_base::fmtflags flags = os.flags();
-    const std::streamsize precision = os.precision();
-    // The classic locale for the numbers, whatever the host's: a point, no grouping.
-    const std::locale locale = os.imbue(std::locale::classic());
-    os.unsetf(std::ios_base::floatfield | std::ios_base::showpos | std::ios_base::showpoint |
-              std::ios_base::uppercase);
-    os.precision(9);
-    os.width(0);  // a width left on the stream would pad the class name
-    os << className;
+    os.write(className, static_cast<std::streamsize>(std::strlen(className)));  // never padded
     for (int i = 0; i < count; ++i) {
-        os << ' ' << values[i];
+        UtG2TextForm::WriteField(os, values[i]);
     }
-    os.precision(precision);
-    os.flags(flags);
-    os.imbue(locale);
 }
 
 bool ExShape::ReadFields(std::istream& is, float* values, int count)
 {
     float read[8];
-    const std::ios_base::fmtflags flags = is.flags();
-    const std::locale locale = is.imbue(std::locale::classic());
-    is.setf(std::ios_base::skipws);
-    int i = 0;
-    while (i < count && is >> read[i]) {
-        ++i;
-    }
-    is.flags(flags);
-    is.imbue(locale);
-    if (i < count) {
-        return false;
+    for (int i = 0; i < count; ++i) {
+        if (!UtG2TextForm::ReadField(is, read[i])) {
+            return false;
+        }
     }
     std::copy(read, read + count, values);
     return true;

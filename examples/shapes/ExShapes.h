@@ -2,8 +2,9 @@
 // Example host entities shared by the demo, the viewer, the tests, the benchmarks and the
 // fuzzers: a line segment, an axis-aligned rectangle, a circle and a polyline. Each keeps its
 // bounding box up to date, is picked within a tolerance of its outline, and has a text form
-// "<ClassName> <numbers...>" whose floats are written with 9 significant digits, so every
-// finite value reads back exactly. Writing and reading leave the stream's formatting as found.
+// "<ClassName> <numbers...>" whose numbers go through UtG2TextForm: the shortest text that reads
+// back to the same float (infinities and NaN too), written and read the same under any locale
+// and flags, which stay as found. Text of earlier versions (9 significant digits) reads the same.
 #ifndef QRUTGEOM2D_EXAMPLES_EXSHAPES_H
 #define QRUTGEOM2D_EXAMPLES_EXSHAPES_H
 
@@ -35,12 +36,11 @@ public:
 protected:
     explicit ExShape(float tolerance) : m_Tolerance(tolerance) {}
 
-    /// Writes the class name and the values, 9 significant digits, in the classic locale
-    /// whatever the stream's; formatting and locale restored.
+    /// Writes the class name and the values, each as " " and its shortest round-trip text.
     static void WriteFields(std::ostream& os, const char* className, const float* values,
                             int count);
-    /// Reads `count` floats as in the classic locale with skipws, settings restored; on failure
-    /// `values` is left unchanged.
+    /// Reads `count` floats through UtG2TextForm (as in the classic locale, whatever the
+    /// stream's settings); on failure `values` is left unchanged.
     static bool ReadFields(std::istream& is, float* values, int count);
 
     float m_Tolerance;  ///< pick reach around the outline

@@ -211,49 +211,6 @@ void UtG2DefaultModel::Write(std::ostream& os)
 
 namespace {
 
-bool IsClassicSpace(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Reads a class name as `is >> name` does in the classic "C" locale with skipws, whatever the
-// stream's locale and flags: skips ASCII white space, then takes everything up to the next
-// white space or the end. False, with failbit set (and eofbit at the end), when no character
-// is left. A throwing stream buffer sets badbit, as in the standard extractors.
-bool ReadClassName(std::istream& is, std::string& name)
-{
-    const std::istream::sentry sentry(is, true);  // white space is skipped below
-    if (!sentry) {
-        is.setstate(std::ios_base::failbit);
-        return false;
-    }
-    using Traits = std::streambuf::traits_type;
-    std::ios_base::iostate state = std::ios_base::goodbit;
-    try {
-        std::streambuf& sb = *is.rdbuf();
-        int c = sb.sgetc();
-        while (!Traits::eq_int_type(c, Traits::eof()) && IsClassicSpace(c)) {
-            c = sb.snextc();
-        }
-        while (!Traits::eq_int_type(c, Traits::eof()) && !IsClassicSpace(c)) {
-            name.push_back(Traits::to_char_type(c));
-            c = sb.snextc();
-        }
-        if (Traits::eq_int_type(c, Traits::eof())) {
-            state |= std::ios_base::eofbit;
-        }
-    } catch (...) {
-        state |= std::ios_base::badbit;
-    }
-    if (name.empty()) {
-        state |= std::ios_base::failbit;
-    }
-    if (state != std::ios_base::goodbit) {
-        is.setstate(state);
-    }
-    return !name.empty() && (state & std::ios_base::badbit) == 0;
-}
-
 // Sets the stream's exception mask back without throwing: the exception already under way
 // goes on instead.
 void RestoreExceptionsQuietly(std::istream& is, std::ios_base::iostate mask)
@@ -274,7 +231,8 @@ bool UtG2DefaultModel::ReadEntities(std::istream& is)
     }
     for (int i = 0; i < count; ++i) {
         std::string className;
-        if (!ReadClassName(is, className)) {
+        // As `is >> className` in the classic "C" locale, whatever the stream's settings.
+        if (!UtG2TextForm::ReadWord(is, className)) {
             return false;
         }
         std::unique_ptr<G2BsEntity> entity(

@@ -7,6 +7,7 @@
 #include <istream>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -106,18 +107,129 @@ std::size_t ScanToken(std::streambuf& sb, bool allowFloat, char* token, bool& at
     return n;
 }
 
+// Direct access to a stream buffer's get area, for the fast path: a number that lies whole
+// inside the characters already buffered is parsed in place, without a call per character.
+struct GetArea : std::streambuf
+{
+    static char* Next(std::streambuf& sb) { return (sb.*&GetArea::gptr)(); }
+    static char* End(std::streambuf& sb) { return (sb.*&GetArea::egptr)(); }
+    static void Skip(std::streambuf& sb, int n) { (sb.*&GetArea::gbump)(n); }
+};
+
+// The scan of ScanToken over [p, end) for a number without letters: returns the end of the
+// token, or null when the scan would reach `end` (the number may go on past the buffered text)
+// or the number starts with a letter (inf, nan: left to the slow path).
+const char* ScanBuffered(const char* p, const char* end, bool allowFloat)
+{
+    if (p == end) {
+        return nullptr;
+    }
+    if (*p == '+' || *p == '-') {
+        if (++p == end) {
+            return nullptr;
+        }
+    }
+    if (allowFloat && std::isalpha(static_cast<unsigned char>(*p))) {
+        return nullptr;
+    }
+    while (p != end && IsDigit(*p)) {
+        ++p;
+    }
+    if (allowFloat) {
+        if (p != end && *p == '.') {
+            ++p;
+            while (p != end && IsDigit(*p)) {
+                ++p;
+            }
+        }
+        if (p != end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p != end && (*p == '+' || *p == '-')) {
+                ++p;
+            }
+            while (p != end && IsDigit(*p)) {
+                ++p;
+            }
+        }
+    }
+    return p == end ? nullptr : p;
+}
+
+// Whether ScanToken's scan could go on past a number followed by `c`.
+bool Continues(char c, bool allowFloat)
+{
+    return IsDigit(c) || (allowFloat && (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'));
+}
+
+// Parses [first, last) whole: an optional sign (a plus is dropped, as from_chars takes none),
+// then what from_chars accepts. False for anything else, including a sign alone.
+template <typename T>
+bool ParseToken(const char* first, const char* last, T& value)
+{
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && (*first == '-' || *first == '+')) {
+            return false;
+        }
+    }
+    if (first == last) {
+        return false;
+    }
+    T parsed{};
+    const auto result = std::from_chars(first, last, parsed);
+    if (result.ec != std::errc() || result.ptr != last) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
 template <typename T>
 bool ReadNumber(std::istream& is, T& value, bool allowFloat)
 {
-    const std::istream::sentry sentry(is, true);  // white space is skipped here, as in "C"
-    if (!sentry) {
+    // What the sentry of an extractor without white-space skipping does: fail on a stream
+    // that is not good, flush the tied stream. White space is skipped below, as in "C".
+    if (!is.good()) {
         is.setstate(std::ios_base::failbit);
         return false;
+    }
+    if (is.tie() != nullptr) {
+        is.tie()->flush();
     }
     std::ios_base::iostate state = std::ios_base::goodbit;
     bool ok = false;
     try {
         std::streambuf& sb = *is.rdbuf();
+        // Fast path: white space and the number both inside the buffered characters.
+        const char* start = GetArea::Next(sb);
+        const char* end = GetArea::End(sb);
+        const char* p = start;
+        while (p != end && IsSpace(static_cast<unsigned char>(*p))) {
+            ++p;
+        }
+        // Most numbers: from_chars straight on the buffer, taken when the character after
+        // what it read would also end ScanToken's scan (so both read the same text).
+        if (p != end && *p != '+' &&
+            !(allowFloat && std::isalpha(static_cast<unsigned char>(*p)))) {
+            T parsed{};
+            const auto result = std::from_chars(p, end, parsed);
+            if (result.ec == std::errc() && result.ptr != end &&
+                static_cast<std::size_t>(result.ptr - p) <= kTokenMax &&
+                !Continues(*result.ptr, allowFloat)) {
+                value = parsed;
+                GetArea::Skip(sb, static_cast<int>(result.ptr - start));
+                return true;
+            }
+        }
+        if (const char* last = ScanBuffered(p, end, allowFloat)) {
+            const auto length = static_cast<std::size_t>(last - p);
+            ok = length > 0 && length <= kTokenMax && ParseToken(p, last, value);
+            GetArea::Skip(sb, static_cast<int>(last - start));
+            if (!ok) {
+                is.setstate(std::ios_base::failbit);
+            }
+            return ok;
+        }
         using Traits = std::streambuf::traits_type;
         int c = sb.sgetc();
         while (!Traits::eq_int_type(c, Traits::eof()) && IsSpace(c)) {
@@ -130,17 +242,7 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
             state |= std::ios_base::eofbit;
         }
         if (n > 0 && n <= kTokenMax) {
-            const char* first = token;
-            if (*first == '+') {
-                ++first;  // from_chars takes no plus sign
-            }
-            T parsed{};
-            const auto result = std::from_chars(first, token + n, parsed);
-            if (result.ec == std::errc() && result.ptr == token + n && first != token + n &&
-                !(first != token && (*first == '-' || *first == '+'))) {
-                value = parsed;
-                ok = true;
-            }
+            ok = ParseToken(token, token + n, value);
         }
     } catch (...) {
         // As the standard extractors do: a throwing buffer sets badbit, and the exception
@@ -166,13 +268,38 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
 template <typename T>
 void WriteNumberText(std::ostream& os, T value, bool leadingSpace)
 {
+    // What the sentry of an unformatted write does, without its out-of-line calls: nothing on
+    // a stream that is not good, the tied stream flushed first, unitbuf honoured.
+    if (!os.good()) {
+        return;
+    }
+    if (os.tie() != nullptr) {
+        os.tie()->flush();
+    }
     char text[64];
     char* first = text;
     if (leadingSpace) {
         *first++ = ' ';
     }
     const auto result = std::to_chars(first, text + sizeof text, value);
-    os.write(text, result.ptr - text);
+    const std::streamsize length = result.ptr - text;
+    try {
+        if (os.rdbuf()->sputn(text, length) != length) {
+            os.setstate(std::ios_base::badbit);
+        }
+    } catch (...) {
+        try {
+            os.setstate(std::ios_base::badbit);
+        } catch (...) {
+        }
+        if ((os.exceptions() & std::ios_base::badbit) != 0) {
+            throw;
+        }
+        return;
+    }
+    if ((os.flags() & std::ios_base::unitbuf) != 0) {
+        os.flush();
+    }
 }
 
 }  // namespace
@@ -215,4 +342,66 @@ bool UtG2TextForm::ReadField(std::istream& is, long long& value)
 bool UtG2TextForm::ReadField(std::istream& is, int& value)
 {
     return ReadNumber(is, value, false);
+}
+
+bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
+{
+    if (!is.good()) {
+        is.setstate(std::ios_base::failbit);
+        return false;
+    }
+    if (is.tie() != nullptr) {
+        is.tie()->flush();
+    }
+    std::ios_base::iostate state = std::ios_base::goodbit;
+    try {
+        std::streambuf& sb = *is.rdbuf();
+        // Fast path: the white space and the word end inside the buffered characters.
+        const char* start = GetArea::Next(sb);
+        const char* end = GetArea::End(sb);
+        const char* p = start;
+        while (p != end && IsSpace(static_cast<unsigned char>(*p))) {
+            ++p;
+        }
+        const char* q = p;
+        while (q != end && !IsSpace(static_cast<unsigned char>(*q))) {
+            ++q;
+        }
+        if (q != end && q != p) {
+            word.assign(p, q);
+            GetArea::Skip(sb, static_cast<int>(q - start));
+            return true;
+        }
+        using Traits = std::streambuf::traits_type;
+        int c = sb.sgetc();
+        while (!Traits::eq_int_type(c, Traits::eof()) && IsSpace(c)) {
+            c = sb.snextc();
+        }
+        std::string taken;
+        while (!Traits::eq_int_type(c, Traits::eof()) && !IsSpace(c)) {
+            taken.push_back(Traits::to_char_type(c));
+            c = sb.snextc();
+        }
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            state |= std::ios_base::eofbit;
+        }
+        if (taken.empty()) {
+            state |= std::ios_base::failbit;
+        } else {
+            word.swap(taken);
+        }
+    } catch (...) {
+        try {
+            is.setstate(std::ios_base::badbit);
+        } catch (...) {
+        }
+        if ((is.exceptions() & std::ios_base::badbit) != 0) {
+            throw;
+        }
+        return false;
+    }
+    if (state != std::ios_base::goodbit) {
+        is.setstate(state);
+    }
+    return (state & std::ios_base::failbit) == 0;
 }

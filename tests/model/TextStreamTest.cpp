@@ -104,10 +104,19 @@ TEST_F(TextStreamTest, WritesExactBytes)
     model.Add(new ExCircle(5, -5.5F, 2, 0.25F));
     EXPECT_EQ(TextOf(model), "2\nSegment 0 0 10 10 0.5 \nCircle 5 -5.5 2 0.25 \n");
 
+    // Each float as the shortest text that reads back to it.
     model.Add(new ExRectangle(1, 2, -3, 0.1F));
-    EXPECT_EQ(TextOf(model),
-              "3\nSegment 0 0 10 10 0.5 \nCircle 5 -5.5 2 0.25 \n"
-              "Rectangle 1 2 -3 0.100000001 0.5 \n");
+    const std::string text = "3\nSegment 0 0 10 10 0.5 \nCircle 5 -5.5 2 0.25 \n"
+                             "Rectangle 1 2 -3 0.1 0.5 \n";
+    EXPECT_EQ(TextOf(model), text);
+
+    // Text of earlier versions, 9 significant digits a float, reads the same floats.
+    std::istringstream old("3\nSegment 0 0 10 10 0.5 \nCircle 5 -5.5 2 0.25 \n"
+                           "Rectangle 1 2 -3 0.100000001 0.500000000 \n");
+    UtG2DefaultModel fromOld;
+    fromOld.Read(old);
+    EXPECT_FALSE(old.fail());
+    EXPECT_EQ(TextOf(fromOld), text);
 }
 
 TEST_F(TextStreamTest, RoundTripKeepsClassesOrderAndEveryFloatBit)
@@ -248,11 +257,11 @@ TEST_F(TextStreamTest, ShapesLeaveTheStreamFormattingAsFound)
     const std::ios_base::fmtflags flags = os.flags();
     ExSegment segment(0.1F, -2, 3, 1234.5F, 0.25F);
     segment.Write(os);
-    EXPECT_EQ(os.str(), "Segment 0.100000001 -2 3 1234.5 0.25");
+    EXPECT_EQ(os.str(), "Segment 0.1 -2 3 1234.5 0.25");
     EXPECT_EQ(os.flags(), flags);
     EXPECT_EQ(os.precision(), 2);
     os << 1.0;
-    EXPECT_EQ(os.str(), "Segment 0.100000001 -2 3 1234.5 0.25+1.00");
+    EXPECT_EQ(os.str(), "Segment 0.1 -2 3 1234.5 0.25+1.00");
 
     std::istringstream is(" 1 2\n3 0.25");
     is >> std::noskipws;
