@@ -396,3 +396,56 @@ void ExPolyline::UpdateBox()
         m_BoundingBox.Extend(p.x, p.y);
     }
 }
+
+// --- moving and end points ----------------------------------------------------------------
+
+void ExSegment::MoveBy(float dx, float dy)
+{
+    Set(m_X1 + dx, m_Y1 + dy, m_X2 + dx, m_Y2 + dy);
+}
+
+std::vector<ZnV2DT<float>> ExSegment::GetEndPoints() const
+{
+    return {{m_X1, m_Y1}, {m_X2, m_Y2}};
+}
+
+void ExRectangle::MoveBy(float dx, float dy)
+{
+    Set(m_X1 + dx, m_Y1 + dy, m_X2 + dx, m_Y2 + dy);
+}
+
+std::vector<ZnV2DT<float>> ExRectangle::GetEndPoints() const
+{
+    return {{m_X1, m_Y1}, {m_X2, m_Y1}, {m_X2, m_Y2}, {m_X1, m_Y2}};
+}
+
+void ExCircle::MoveBy(float dx, float dy)
+{
+    Set(m_Cx + dx, m_Cy + dy, m_Radius);
+}
+
+std::vector<ZnV2DT<float>> ExCircle::GetEndPoints() const
+{
+    return {{m_Cx, m_Cy}};
+}
+
+void ExPolyline::MoveBy(float dx, float dy)
+{
+    std::vector<ZnV2DT<float>> points = m_Points;
+    for (ZnV2DT<float>& point : points) {
+        point.x += dx;
+        point.y += dy;
+    }
+    Set(std::move(points));  // drops the drawing levels of the old place
+}
+
+std::vector<ZnV2DT<float>> ExPolyline::GetEndPoints() const
+{
+    if (m_Points.empty()) {
+        return {};
+    }
+    if (m_Points.size() == 1) {
+        return {m_Points.front()};
+    }
+    return {m_Points.front(), m_Points.back()};
+}

@@ -27,6 +27,10 @@ public:
     bool IsPicked(const ZnV2DT<float>& point) override;
     /// Distance from the point to the outline, in model units.
     virtual double DistanceTo(double x, double y) const = 0;
+    /// Moves the whole shape by (dx, dy) and updates the bounding box.
+    virtual void MoveBy(float dx, float dy) = 0;
+    /// The points a drawing snaps to and shows as handles: ends, corners, a centre.
+    virtual std::vector<ZnV2DT<float>> GetEndPoints() const = 0;
 
     /// The pick reach around the outline.
     float GetTolerance() const { return m_Tolerance; }
@@ -63,6 +67,10 @@ public:
     void Read(std::istream& is) override;
     /// Distance from (x, y) to the segment.
     double DistanceTo(double x, double y) const override;
+    /// Moves the whole shape by (dx, dy).
+    void MoveBy(float dx, float dy) override;
+    /// Both ends.
+    std::vector<ZnV2DT<float>> GetEndPoints() const override;
 
     /// Moves both ends and updates the bounding box.
     void Set(float x1, float y1, float x2, float y2);
@@ -94,6 +102,10 @@ public:
     void Read(std::istream& is) override;
     /// Distance from (x, y) to the outline (0 on it, positive inside and outside).
     double DistanceTo(double x, double y) const override;
+    /// Moves the whole shape by (dx, dy).
+    void MoveBy(float dx, float dy) override;
+    /// The four corners.
+    std::vector<ZnV2DT<float>> GetEndPoints() const override;
 
     /// Moves the corners and updates the bounding box.
     void Set(float x1, float y1, float x2, float y2);
@@ -120,6 +132,10 @@ public:
     void Read(std::istream& is) override;
     /// Distance from (x, y) to the outline.
     double DistanceTo(double x, double y) const override;
+    /// Moves the whole shape by (dx, dy).
+    void MoveBy(float dx, float dy) override;
+    /// The centre.
+    std::vector<ZnV2DT<float>> GetEndPoints() const override;
 
     /// Moves and resizes the circle and updates the bounding box.
     void Set(float cx, float cy, float radius);
@@ -155,6 +171,10 @@ public:
     void Read(std::istream& is) override;
     /// Distance from (x, y) to the nearest piece; +infinity for no point.
     double DistanceTo(double x, double y) const override;
+    /// Moves the whole shape by (dx, dy).
+    void MoveBy(float dx, float dy) override;
+    /// The first and the last point (one for a single point, none for none).
+    std::vector<ZnV2DT<float>> GetEndPoints() const override;
 
     /// Replaces the points and updates the bounding box.
     void Set(std::vector<ZnV2DT<float>> points);

@@ -43,44 +43,59 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     if (entity == nullptr) {
         return false;
     }
-    Batch& batch = m_Batches[(m_Selection != nullptr && m_Selection->count(entity) != 0) ? 1 : 0];
+    const bool selected = m_Selection != nullptr && m_Selection->count(entity) != 0;
+    Batch& batch = m_Batches[selected ? 1 : 0];
+    // A selection being dragged is drawn where the drag would put it.
+    const int ox = selected ? m_OffsetX : 0;
+    const int oy = selected ? m_OffsetY : 0;
+    auto place = [this, ox, oy](float x, float y) {
+        int px = 0, py = 0;
+        m_Camera.NCtoVC(x, y, px, py);
+        return SDL_Point{px + ox, py + oy};
+    };
 
     // An entity a few pixels across is drawn as its box, filled: the whole drawing of a large
     // model stays cheap, and shapes at that size could not be told apart anyway.
     const ZnMB2DT<float>& box = entity->GetBoundingBox();
-    const bool highlighted = &batch == &m_Batches[1];
     if (m_LevelOfDetail &&
         (static_cast<double>(box.max.x) - box.min.x) * m_Zoom < 1.0 &&
         (static_cast<double>(box.max.y) - box.min.y) * m_Zoom < 1.0) {
         // Under a pixel: one dot, and none at all where a dot or vertex of plain ink is lit.
+        // A selected one always gets its dot, where a drag would put it.
         const double cx = (static_cast<double>(box.min.x) + box.max.x) / 2.0;
         const double cy = (static_cast<double>(box.min.y) + box.max.y) / 2.0;
         int px = 0, py = 0;
-        if (m_Lod.LightPoint(cx, cy, px, py) || highlighted) {
-            if (highlighted) {
-                m_Camera.NCtoVC(cx, cy, px, py);
-            }
+        if (selected) {
+            m_Camera.NCtoVC(cx, cy, px, py);
+            batch.dots.push_back({px + ox, py + oy});
+        } else if (m_Lod.LightPoint(cx, cy, px, py)) {
             batch.dots.push_back({px, py});
         }
         return true;
     }
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    m_Camera.NCtoVC(box.min.x, box.min.y, x1, y1);  // bottom-left: y1 is the lower row
-    m_Camera.NCtoVC(box.max.x, box.max.y, x2, y2);
-    if (x2 - x1 < TinyPixels && y1 - y2 < TinyPixels) {
-        batch.rects.push_back({x1, y2, x2 - x1 + 1, y1 - y2 + 1});
+    const SDL_Point low = place(box.min.x, box.min.y);  // bottom-left: its y is the lower row
+    const SDL_Point high = place(box.max.x, box.max.y);
+    if (high.x - low.x < TinyPixels && low.y - high.y < TinyPixels) {
+        batch.rects.push_back({low.x, high.y, high.x - low.x + 1, low.y - high.y + 1});
         return true;
     }
 
+    if (selected && m_Handles.size() < MaxHandles) {
+        if (auto* shape = dynamic_cast<ExShape*>(entity)) {
+            for (const ZnV2DT<float>& point : shape->GetEndPoints()) {
+                const SDL_Point p = place(point.x, point.y);
+                m_Handles.push_back({p.x - 3, p.y - 3, 7, 7});
+            }
+        }
+    }
     if (auto* segment = dynamic_cast<ExSegment*>(entity)) {
-        int ax = 0, ay = 0, bx = 0, by = 0;
-        m_Camera.NCtoVC(segment->GetStart().x, segment->GetStart().y, ax, ay);
-        m_Camera.NCtoVC(segment->GetEnd().x, segment->GetEnd().y, bx, by);
-        batch.Polyline({{ax, ay}, {bx, by}});
+        batch.Polyline({place(segment->GetStart().x, segment->GetStart().y),
+                        place(segment->GetEnd().x, segment->GetEnd().y)});
         return true;
     }
     if (auto* polyline = dynamic_cast<ExPolyline*>(entity)) {
-        if (m_LevelOfDetail) {
+        // A selected polyline is drawn point by point, where a drag would put it.
+        if (m_LevelOfDetail && !selected) {
             // The grid of the pixel size: the points that would fall in one pixel are skipped
             // before any is placed, and chunks off screen are not looked at.
             const ExPolyline::Level& level = polyline->GetLevel(m_Lod.PixelExponent());
@@ -89,23 +104,21 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
             return true;
         }
         batch.starts.push_back(batch.points.size());
-        for (const ZnV2DT<float>& p : polyline->GetPoints()) {
-            int px = 0, py = 0;
-            m_Camera.NCtoVC(p.x, p.y, px, py);
-            batch.points.push_back({px, py});
+        for (const ZnV2DT<float>& point : polyline->GetPoints()) {
+            batch.points.push_back(place(point.x, point.y));
         }
         return true;
     }
     if (dynamic_cast<ExRectangle*>(entity) != nullptr) {
         // The rectangle's box is its outline.
-        batch.Polyline({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}});
+        batch.Polyline({{low.x, low.y}, {high.x, low.y}, {high.x, high.y}, {low.x, high.y},
+                        {low.x, low.y}});
         return true;
     }
     if (auto* circle = dynamic_cast<ExCircle*>(entity)) {
-        int cx = 0, cy = 0;
-        m_Camera.NCtoVC(circle->GetCentre().x, circle->GetCentre().y, cx, cy);
+        const SDL_Point c = place(circle->GetCentre().x, circle->GetCentre().y);
         const double radius = static_cast<double>(circle->GetRadius()) * m_Zoom;
-        batch.Circle(cx, cy, radius);
+        batch.Circle(c.x, c.y, radius);
         return true;
     }
     return false;
@@ -168,12 +181,25 @@ void SdlDrawMngr::Flush()
             SDL_RenderFillRects(m_Renderer, batch.rects.data(),
                                 static_cast<int>(batch.rects.size()));
         }
-        for (std::size_t i = 0; i < batch.starts.size(); ++i) {
-            const std::size_t from = batch.starts[i];
-            const std::size_t to =
-                i + 1 < batch.starts.size() ? batch.starts[i + 1] : batch.points.size();
-            SDL_RenderDrawLines(m_Renderer, batch.points.data() + from,
-                                static_cast<int>(to - from));
+        // The selection is drawn three pixels thick: the lines again, one pixel right and
+        // one pixel down.
+        // Each pass's shift is relative to the pass before.
+        constexpr SDL_Point shifts[] = {{0, 0}, {1, 0}, {-1, 1}};
+        const int passes = ink == 1 ? 3 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            if (pass > 0) {
+                for (SDL_Point& p : batch.points) {
+                    p.x += shifts[pass].x;
+                    p.y += shifts[pass].y;
+                }
+            }
+            for (std::size_t i = 0; i < batch.starts.size(); ++i) {
+                const std::size_t from = batch.starts[i];
+                const std::size_t to =
+                    i + 1 < batch.starts.size() ? batch.starts[i + 1] : batch.points.size();
+                SDL_RenderDrawLines(m_Renderer, batch.points.data() + from,
+                                    static_cast<int>(to - from));
+            }
         }
         if (!batch.dots.empty()) {
             SDL_RenderDrawPoints(m_Renderer, batch.dots.data(), static_cast<int>(batch.dots.size()));
@@ -182,6 +208,14 @@ void SdlDrawMngr::Flush()
         batch.rects.clear();
         batch.points.clear();
         batch.starts.clear();
+    }
+    // End-point handles: filled squares with a dark rim, so they show on lines and background.
+    if (!m_Handles.empty()) {
+        SetColour(m_Renderer, Highlight);
+        SDL_RenderFillRects(m_Renderer, m_Handles.data(), static_cast<int>(m_Handles.size()));
+        SetColour(m_Renderer, Background);
+        SDL_RenderDrawRects(m_Renderer, m_Handles.data(), static_cast<int>(m_Handles.size()));
+        m_Handles.clear();
     }
 }
 

@@ -28,14 +28,20 @@ public:
     SdlDrawMngr(const SdlDrawMngr&) = delete;
     SdlDrawMngr& operator=(const SdlDrawMngr&) = delete;
 
-    /// Draws one entity, highlighted when it is in the selection; false for a class it does
-    /// not know (nothing drawn).
+    /// Draws one entity; a selected one thicker in the highlight colour, with handles on its
+    /// end points. False for a class it does not know (nothing drawn).
     bool DrawEntity(G2BsEntity* entity) override;
     /// Draws the entities that the viewport shows: one query with the region it shows.
     bool DrawModel(UtG2AbstractModel* model) override;
 
     /// The entities drawn highlighted; not owned, may be null.
     void SetSelection(const std::unordered_set<G2BsEntity*>* selection) { m_Selection = selection; }
+    /// Draws the selected entities shifted by (dx, dy) pixels (a move being dragged).
+    void SetSelectionOffset(int dx, int dy)
+    {
+        m_OffsetX = dx;
+        m_OffsetY = dy;
+    }
     /// How many entities the last DrawModel drew.
     std::size_t GetDrawnCount() const { return m_Drawn; }
     /// Level of detail (on by default): entities under a pixel become dots, polylines their
@@ -70,6 +76,10 @@ private:
         void Circle(int cx, int cy, double radius);
     };
     static constexpr int TinyPixels = 4;  ///< below this size on both axes, a filled box
+    static constexpr std::size_t MaxHandles = 4000;  ///< end-point handles drawn per frame
+    std::vector<SDL_Rect> m_Handles;  ///< handles of the selected entities in this frame
+    int m_OffsetX = 0;                ///< pixel shift of the selection while it is dragged
+    int m_OffsetY = 0;
     Batch m_Batches[2];                   ///< plain ink, highlighted
     double m_Zoom = 1.0;                  ///< pixels per world unit in the frame being drawn
     LodCanvas m_Lod;                      ///< the frame's lit pixels and pixel rule

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // g2d-viewer: a small editor on SDL2 that drives the library from a real window.
-//   g2d-viewer [--trace] [--size WxH] [--software] [MODEL_FILE]
+//   g2d-viewer [--trace] [--size WxH] [--software] [--undo-depth N] [MODEL_FILE]
 //   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software] [--no-lod] [--at X,Y] [FILE]
 #include <algorithm>
 #include <chrono>
@@ -32,6 +32,7 @@ struct Options
     bool software = false;
     int frames = 60;
     int entities = 100000;
+    int undoDepth = 100;
     int width = 800;
     int height = 600;
 };
@@ -39,10 +40,12 @@ struct Options
 void Usage(std::FILE* to)
 {
     std::fprintf(to,
-                 "usage: g2d-viewer [--trace] [--size WxH] [--software] [MODEL_FILE]\n"
+                 "usage: g2d-viewer [--trace] [--size WxH] [--software] [--undo-depth N] "
+                 "[MODEL_FILE]\n"
                  "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
                  "[--software] [--no-lod] [--at X,Y] [FILE]\n"
-                 "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it.\n");
+                 "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it. F1 in the window "
+                 "lists the keys.\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -66,6 +69,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.haveCentre = true;
         } else if (arg == "--frames" && hasValue) {
             options.frames = std::atoi(argv[++i]);
+        } else if (arg == "--undo-depth" && hasValue) {
+            options.undoDepth = std::atoi(argv[++i]);
         } else if (arg == "--entities" && hasValue) {
             options.entities = std::atoi(argv[++i]);
         } else if (arg == "--size" && hasValue) {
@@ -83,7 +88,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         }
     }
-    return options.frames > 0 && options.entities >= 0 && options.width > 0 && options.height > 0;
+    return options.frames > 0 && options.entities >= 0 && options.width > 0 &&
+           options.height > 0 && options.undoDepth >= 0;
 }
 
 // A fixed drawing of `count` small shapes over a 2000 x 1500 area, the same on every run.
@@ -153,6 +159,10 @@ int main(int argc, char** argv)
         // for them: the window shows its first frame some 70 ms sooner under Xvfb.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // A termination signal lets the window keep unsaved work (FILE.autosave) before it ends;
+    // SDL would turn it into a quit event, which asks the user, who may not be there.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    ViewerWindow::InstallSignalHandlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "g2d-viewer: SDL_Init failed: %s\n", SDL_GetError());
         return 1;
@@ -172,7 +182,8 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        ViewerWindow window(sdlWindow, renderer, options.path, options.trace);
+        ViewerWindow window(sdlWindow, renderer, options.path, options.trace,
+                            static_cast<std::size_t>(options.undoDepth));
         if (options.bench && options.pathGiven) {
             FileBenchSettings settings;
             settings.path = options.path;
@@ -191,7 +202,7 @@ int main(int argc, char** argv)
         } else {
             window.StartLoad();  // the window draws a progress bar until the drawing is read
             window.DrawFrame();
-            window.Run();
+            status = window.Run();
         }
     }
     SDL_DestroyRenderer(renderer);

@@ -17,6 +17,7 @@ constexpr int DragThreshold = 3;  // pixels the pointer moves before a press bec
 constexpr SDL_Color BandInside = {90, 160, 255, 255};
 constexpr SDL_Color BandTouching = {120, 220, 120, 255};
 constexpr SDL_Color Preview = {90, 220, 230, 255};
+constexpr SDL_Color SnapMark = {255, 80, 200, 255};
 
 // The handlers carry pixel positions as unsigned values; a drag outside the window brings
 // negative ones, which come back unchanged through the conversion to int.
@@ -107,7 +108,7 @@ SelectState::SelectState() : ViewerState("Select")
 
 const char* SelectState::Hint() const
 {
-    return "click picks, drag right selects inside, drag left selects touching, Del deletes";
+    return "click picks, drag right selects inside, drag left touching, Shift adds, Del deletes";
 }
 
 bool SelectState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
@@ -131,9 +132,7 @@ bool SelectState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flag
             window->Select(m_Model->GetElementsOverlapedOn(x1, y1, x2, y2), add);
         }
     } else {
-        const VrPoint2D<double> p = World(m_CurrentPoint);
-        G2BsEntity* picked =
-            m_Model->GetElementsPickedBy(static_cast<float>(p.x), static_cast<float>(p.y));
+        G2BsEntity* picked = window->PickAt(m_CurrentPoint);
         if (add && picked != nullptr) {
             window->ToggleSelected(picked);
         } else if (picked != nullptr) {
@@ -153,9 +152,7 @@ bool SelectState::OnLButtonDblClick(unsigned int x, unsigned int y, unsigned lon
     if (window == nullptr || m_Model == nullptr) {
         return false;
     }
-    const VrPoint2D<double> p = World(VrPoint2D<int>(Pixel(x), Pixel(y)));
-    G2BsEntity* picked =
-        m_Model->GetElementsPickedBy(static_cast<float>(p.x), static_cast<float>(p.y));
+    G2BsEntity* picked = window->PickAt(VrPoint2D<int>(Pixel(x), Pixel(y)));
     if (picked == nullptr) {
         return false;
     }
@@ -203,19 +200,49 @@ const char* ShapeState::Hint() const
 {
     switch (m_Kind) {
     case Kind::Segment:
-        return "drag from one end to the other";
+        return "drag from one end to the other; ends snap to end points nearby";
     case Kind::Rectangle:
-        return "drag from corner to corner";
+        return "drag from corner to corner; corners snap to end points nearby";
     case Kind::Circle:
-        return "drag from the centre to the outline";
+        return "drag from the centre to the outline; the centre snaps to end points nearby";
     }
     return "";
+}
+
+VrPoint2D<double> ShapeState::Snapped(const VrPoint2D<int>& pixel, bool& snapped) const
+{
+    VrPoint2D<double> world = World(pixel);
+    snapped = false;
+    if (ViewerWindow* window = Window()) {
+        snapped = window->SnapToEndPoint(pixel, world);
+    }
+    return world;
 }
 
 bool ShapeState::OnLButtonDown(unsigned int x, unsigned int y, unsigned long flags)
 {
     ViewerState::OnLButtonDown(x, y, flags);
-    m_Start = World(m_DownPoint);
+    m_Start = Snapped(m_DownPoint, m_StartSnapped);
+    m_End = m_Start;
+    m_EndSnapped = m_StartSnapped;
+    return true;
+}
+
+bool ShapeState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flags)
+{
+    ViewerState::OnMouseMove(x, y, flags);
+    const bool before = m_EndSnapped;
+    // A circle's outline point does not snap: only its centre does.
+    if (m_Kind == Kind::Circle) {
+        m_End = World(m_CurrentPoint);
+        m_EndSnapped = false;
+    } else {
+        m_End = Snapped(m_CurrentPoint, m_EndSnapped);
+    }
+    ViewerWindow* window = Window();
+    if (window != nullptr && (m_EndSnapped || before)) {
+        window->RequestRedraw();  // the snap mark follows the pointer
+    }
     return true;
 }
 
@@ -231,7 +258,8 @@ bool ShapeState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags
     if (!Dragged()) {
         return false;  // a click draws nothing
     }
-    const VrPoint2D<double> end = World(m_CurrentPoint);
+    const VrPoint2D<double> end =
+        m_Kind == Kind::Circle ? World(m_CurrentPoint) : Snapped(m_CurrentPoint, m_EndSnapped);
     const float x1 = static_cast<float>(m_Start.x), y1 = static_cast<float>(m_Start.y);
     const float x2 = static_cast<float>(end.x), y2 = static_cast<float>(end.y);
     const float tolerance = window->PickTolerance();
@@ -247,12 +275,12 @@ bool ShapeState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags
         shape = new ExCircle(x1, y1, std::hypot(x2 - x1, y2 - y1), tolerance);
         break;
     }
-    // Add takes the shape; the model announces the change and the window redraws.
-    if (!m_Model->Add(shape)) {
-        delete shape;
+    // The window adds the shape (it owns it from then on) and records the step.
+    if (!window->AddShape(shape)) {
         return false;
     }
-    window->Say(std::string("added a ") + ShapeName(m_Kind));
+    window->Say(std::string("added a ") + ShapeName(m_Kind) +
+                (m_StartSnapped || m_EndSnapped ? " (snapped)" : ""));
     return true;
 }
 
@@ -261,19 +289,30 @@ void ShapeState::DrawOverlay(SdlDrawMngr& draw)
     if (!m_Active || !m_LButtonDown) {
         return;
     }
-    const VrPoint2D<int>& a = m_DownPoint;
-    const VrPoint2D<int>& b = m_CurrentPoint;
+    ViewerWindow* window = Window();
+    if (window == nullptr) {
+        return;
+    }
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    window->Camera().NCtoVC(m_Start.x, m_Start.y, ax, ay);
+    window->Camera().NCtoVC(m_End.x, m_End.y, bx, by);
     switch (m_Kind) {
     case Kind::Segment:
-        draw.DrawPixelLine(a.x, a.y, b.x, b.y, Preview);
+        draw.DrawPixelLine(ax, ay, bx, by, Preview);
         break;
     case Kind::Rectangle:
-        draw.DrawPixelRect(a.x, a.y, b.x, b.y, Preview, false);
+        draw.DrawPixelRect(ax, ay, bx, by, Preview, false);
         break;
     case Kind::Circle:
-        draw.DrawPixelCircle(a.x, a.y, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)), Preview);
-        draw.DrawPixelLine(a.x, a.y, b.x, b.y, Preview);
+        draw.DrawPixelCircle(ax, ay, static_cast<int>(std::hypot(bx - ax, by - ay)), Preview);
+        draw.DrawPixelLine(ax, ay, bx, by, Preview);
         break;
+    }
+    if (m_StartSnapped) {
+        draw.DrawPixelRect(ax - 5, ay - 5, ax + 5, ay + 5, SnapMark, false);
+    }
+    if (m_EndSnapped) {
+        draw.DrawPixelRect(bx - 5, by - 5, bx + 5, by + 5, SnapMark, false);
     }
 }
 
@@ -285,7 +324,7 @@ PanState::PanState() : ViewerState("Pan")
 
 const char* PanState::Hint() const
 {
-    return "drag moves the drawing";
+    return "drag moves the view (also the middle button or Space+drag in any state)";
 }
 
 bool PanState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flags)
@@ -307,4 +346,99 @@ bool PanState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
     }
     m_Active = false;
     return true;
+}
+
+// --- MoveState ---------------------------------------------------------------------------
+
+MoveState::MoveState() : ViewerState("Move")
+{
+}
+
+const char* MoveState::Hint() const
+{
+    return "drag moves the selection (a press on an entity selects it first)";
+}
+
+bool MoveState::OnLButtonDown(unsigned int x, unsigned int y, unsigned long flags)
+{
+    ViewerState::OnLButtonDown(x, y, flags);
+    ViewerWindow* window = Window();
+    if (window == nullptr) {
+        return false;
+    }
+    G2BsEntity* picked = window->PickAt(m_DownPoint);
+    if (picked != nullptr && !window->IsSelected(picked)) {
+        window->Select({picked}, ShiftHeld(flags));
+    }
+    return true;
+}
+
+bool MoveState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flags)
+{
+    ViewerState::OnMouseMove(x, y, flags);
+    if (m_Active && m_LButtonDown) {
+        Window()->SetDragOffset(m_CurrentPoint.x - m_DownPoint.x, m_CurrentPoint.y - m_DownPoint.y);
+    }
+    return true;
+}
+
+bool MoveState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
+{
+    UtG2AbstractState::OnLButtonUp(x, y, flags);
+    ViewerWindow* window = Window();
+    if (!m_Active || window == nullptr) {
+        return false;
+    }
+    m_Active = false;
+    window->SetDragOffset(0, 0);
+    if (!Dragged()) {
+        return false;
+    }
+    const VrPoint2D<double> a = World(m_DownPoint);
+    const VrPoint2D<double> b = World(m_CurrentPoint);
+    window->MoveSelection(b.x - a.x, b.y - a.y);
+    return true;
+}
+
+void MoveState::Cancel()
+{
+    ViewerState::Cancel();
+    if (ViewerWindow* window = Window()) {
+        window->SetDragOffset(0, 0);
+    }
+}
+
+// --- ZoomState ---------------------------------------------------------------------------
+
+ZoomState::ZoomState() : ViewerState("Zoom")
+{
+}
+
+const char* ZoomState::Hint() const
+{
+    return "drag a rectangle to zoom to it";
+}
+
+bool ZoomState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
+{
+    UtG2AbstractState::OnLButtonUp(x, y, flags);
+    ViewerWindow* window = Window();
+    if (!m_Active || window == nullptr) {
+        return false;
+    }
+    m_Active = false;
+    window->RequestRedraw();
+    if (!Dragged()) {
+        return false;
+    }
+    window->ZoomToPixels(m_DownPoint, m_CurrentPoint);
+    return true;
+}
+
+void ZoomState::DrawOverlay(SdlDrawMngr& draw)
+{
+    if (m_Active && m_LButtonDown && Dragged()) {
+        draw.DrawPixelRect(m_DownPoint.x, m_DownPoint.y, m_CurrentPoint.x, m_CurrentPoint.y,
+                           BandInside, true);
+    }
 }

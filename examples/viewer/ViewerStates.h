@@ -23,7 +23,7 @@ public:
     virtual void DrawOverlay(SdlDrawMngr& draw);
     /// Drops the gesture in progress.
     virtual void Cancel();
-    /// One line of help for the title bar.
+    /// One line of help for the status bar.
     virtual const char* Hint() const = 0;
 
     /// Starts a gesture at the press.
@@ -70,9 +70,40 @@ public:
     void DrawOverlay(SdlDrawMngr& draw) override;
     const char* Hint() const override;
 
+    bool OnMouseMove(unsigned int x, unsigned int y, unsigned long flags) override;
+
 private:
+    /// The world point for a pixel: the nearest end point within reach, else the pixel's.
+    VrPoint2D<double> Snapped(const VrPoint2D<int>& pixel, bool& snapped) const;
+
     Kind m_Kind;
-    VrPoint2D<double> m_Start;  ///< world position of the press, fixed for the gesture
+    VrPoint2D<double> m_Start;  ///< world position of the press (snapped), fixed for the gesture
+    bool m_StartSnapped = false;
+    VrPoint2D<double> m_End;    ///< world position of the pointer (snapped)
+    bool m_EndSnapped = false;
+};
+
+/// Press and drag moves the selection (a press on an unselected entity selects it first);
+/// the release makes the move, one step of the undo history.
+class MoveState : public ViewerState
+{
+public:
+    MoveState();
+    bool OnLButtonDown(unsigned int x, unsigned int y, unsigned long flags) override;
+    bool OnMouseMove(unsigned int x, unsigned int y, unsigned long flags) override;
+    bool OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags) override;
+    void Cancel() override;
+    const char* Hint() const override;
+};
+
+/// Drag a rectangle: the view zooms to show it.
+class ZoomState : public ViewerState
+{
+public:
+    ZoomState();
+    bool OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags) override;
+    void DrawOverlay(SdlDrawMngr& draw) override;
+    const char* Hint() const override;
 };
 
 /// Drag moves the drawing with the pointer.

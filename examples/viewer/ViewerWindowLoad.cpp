@@ -8,8 +8,9 @@
 #include "ViewerStates.h"
 #include "ViewerWindow.h"
 
-void ViewerWindow::StartLoad()
+void ViewerWindow::StartLoad(bool undoable)
 {
+    m_LoadUndoable = undoable;
     if (ViewerState* current = CurrentState()) {
         current->Cancel();
     }
