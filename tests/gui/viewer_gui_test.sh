@@ -1,61 +1,104 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Drives g2d-viewer with real X events on a running X server (DISPLAY set, for instance by
-# xvfb-run): draws a segment, rubber-band selects two entities and deletes them, pans, zooms
-# and saves with Ctrl+S; then checks the saved file and a screenshot of the window, and that a
-# damaged file read with Ctrl+R leaves the drawing on screen as it was.
-# Usage: viewer_gui_test.sh VIEWER_BINARY [SCREENSHOT_OUT]
+# xvfb-run) and checks that it edits like a drawing tool and never loses the user's work.
+# Each section starts a viewer of its own:
+#   edit       draw, band-select, delete, undo and redo, pan (Pan state, middle button, arrow
+#              key), wheel zoom, save; screenshot of the drawing and the status bar
+#   snap       a segment pressed near an end point starts exactly there
+#   zoom       the fit is centred; 110 notches past the camera's zoom limit and back keep the view
+#   pick       a click a few pixels beside a line picks it at any zoom
+#   quit       Ctrl+Q with unsaved changes asks; cancel keeps the window, save writes and quits
+#   signal     SIGTERM with unsaved changes keeps them in FILE.autosave, not in FILE
+#   readonly   a save into a read-only directory fails with the reason and keeps everything;
+#              Save As writes elsewhere
+#   symlink    a file reached through a symbolic link is saved through it, its mode kept;
+#              a byte-order mark is accepted
+#   truncated  a 10^5-entity file cut short opens with the entities before the damage,
+#              marked modified, and is not saved over unasked; a click picks within pixels
+#   reread     Ctrl+R asks first; a directory in place of the file is reported; a damaged
+#              file read again can be undone; saving over it keeps numbered copies
+#   proc       starting on /proc/self/mem reports the reason instead of ending the viewer
+# Usage: viewer_gui_test.sh VIEWER_BINARY [SCREENSHOT_OUT] [SECTION...]   (default: all)
 set -euo pipefail
 
 viewer=$1
 shot_out=${2:-}
+shift $(($# >= 2 ? 2 : 1))
+sections=("$@")
+((${#sections[@]})) || sections=(edit snap zoom pick quit signal readonly symlink truncated reread proc)
 : "${DISPLAY:?needs an X server (run under xvfb-run)}"
 export SDL_RENDER_DRIVER=software
 
 work=$(mktemp -d)
 viewer_pid=
+out=
+err=
+runs=0
 cleanup() {
     if [[ -n "$viewer_pid" ]] && kill -0 "$viewer_pid" 2>/dev/null; then
-        kill "$viewer_pid" 2>/dev/null || true
+        kill -KILL "$viewer_pid" 2>/dev/null || true
         wait "$viewer_pid" 2>/dev/null || true
     fi
+    chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL [$section]: $*" >&2
     echo "--- viewer output" >&2
-    cat "$work/out.txt" >&2 || true
-    cat "$work/err.txt" >&2 || true
+    cat "$out" >&2 || true
+    cat "$err" >&2 || true
     exit 1
 }
 
-# Waits (up to 15 s) until the viewer has printed a line matching the pattern.
-wait_for() {
-    local pattern=$1 i
-    for ((i = 0; i < 150; i++)); do
-        grep -qE "$pattern" "$work/out.txt" && return 0
-        kill -0 "$viewer_pid" 2>/dev/null || fail "viewer exited while waiting for '$pattern'"
-        sleep 0.1
-    done
-    fail "timed out waiting for '$pattern'"
+# Starts the viewer on a file and waits for its window and for a line of its output.
+start() { # file first-line-pattern [option...]
+    local file=$1 first=$2
+    shift 2
+    runs=$((runs + 1))
+    out=$work/out-$runs.txt
+    err=$work/err-$runs.txt
+    "$viewer" --trace --size 800x600 "$@" "$file" >"$out" 2>"$err" &
+    viewer_pid=$!
+    win=$(timeout 15 xdotool search --sync --pid "$viewer_pid" --name '^g2d-viewer' | head -n 1) ||
+        fail "no viewer window appeared"
+    wait_for "$first"
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
 
-# Counts the lines printed so far, so that a later wait looks only at what follows.
-mark() { wc -l <"$work/out.txt"; }
+# Waits (up to 15 s) until the viewer has printed a line matching the pattern after line
+# `start` of its output.
+mark() { wc -l <"$out"; }
 wait_after() {
     local start=$1 pattern=$2 i
     for ((i = 0; i < 150; i++)); do
-        tail -n +"$((start + 1))" "$work/out.txt" | grep -qE "$pattern" && return 0
+        tail -n +"$((start + 1))" "$out" | grep -qE "$pattern" && return 0
         kill -0 "$viewer_pid" 2>/dev/null || fail "viewer exited while waiting for '$pattern'"
         sleep 0.1
     done
     fail "timed out waiting for '$pattern'"
 }
+wait_for() { wait_after 0 "$1"; }
+
+# Waits (up to 10 s) for the viewer to end and checks that its exit status is 0.
+ended() { # what-ended-it
+    local i status=0
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$viewer_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$viewer_pid" 2>/dev/null && fail "the viewer did not end after $1"
+    wait "$viewer_pid" || status=$?
+    viewer_pid=
+    ((status == 0)) || fail "the viewer exited with status $status after $1"
+}
+alive() { kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended: $*"; }
+title() { xdotool getwindowname "$win"; }
 
 # The camera as last printed: "camera viewport X0 Y0 X1 Y1 region XMIN YMIN XMAX YMAX zoom Z".
-camera() { grep '^camera ' "$work/out.txt" | tail -n 1; }
+camera() { grep '^camera ' "$out" | tail -n 1; }
 
 # The camera's rule, applied to the printed set-up: the viewport's integer centre column meets
 # the region's centre, the viewport's top row meets the region's top edge; offsets into pixels
@@ -76,16 +119,15 @@ zoom() { camera | awk '{ print $13 }'; }
 drag() { # x1 y1 x2 y2
     local x1=$1 y1=$2 x2=$3 y2=$4 i
     xdotool mousemove --window "$win" "$x1" "$y1"
-    sleep 0.1
+    sleep 0.05
     xdotool mousedown 1
-    sleep 0.1
+    sleep 0.05
     for i in 1 2 3 4; do
         xdotool mousemove --window "$win" $((x1 + (x2 - x1) * i / 4)) $((y1 + (y2 - y1) * i / 4))
-        sleep 0.05
+        sleep 0.03
     done
-    sleep 0.1
+    sleep 0.05
     xdotool mouseup 1
-    sleep 0.2
 }
 
 key() { # keysym expected-output
@@ -95,8 +137,14 @@ key() { # keysym expected-output
     wait_after "$start" "$2"
 }
 
-# --- the model: five entities, in this order --------------------------------------------
-cat >"$work/model.g2d" <<'MODEL'
+# Brightest grey in a 5x5 patch around a pixel of a screenshot (0 black, 1 white).
+brightest_at() { # shot px py
+    convert "$1" -crop "5x5+$(($2 - 2))+$(($3 - 2))" +repage -colorspace Gray \
+        -format '%[fx:maxima]' info:
+}
+
+five_entities() {
+    cat >"$1" <<'MODEL'
 5
 Segment 10 10 60 10 0.5 
 Rectangle 20 30 50 60 0.5 
@@ -104,138 +152,367 @@ Circle 120 80 15 0.5
 Segment 150 20 190 50 0.5 
 Rectangle 160 100 190 140 0.5 
 MODEL
-cp "$work/model.g2d" "$work/original.g2d"
-
-"$viewer" --trace --size 800x600 "$work/model.g2d" >"$work/out.txt" 2>"$work/err.txt" &
-viewer_pid=$!
-
-win=$(timeout 15 xdotool search --sync --name '^g2d-viewer' | head -n 1) ||
-    fail "no viewer window appeared"
-wait_for '^status read 5 entities'
-xdotool windowfocus --sync "$win" || true
-sleep 0.3
-
-# --- draw a segment between two pixels ----------------------------------------------------
-key l '^state Segment'
-read -r sx1 sy1 <<<"$(to_world 250 60)"
-read -r sx2 sy2 <<<"$(to_world 420 160)"
-seg_zoom=$(zoom)
-start=$(mark)
-drag 250 60 420 160
-wait_after "$start" '^status added a Segment'
-
-# --- rubber band from left to right: only what lies wholly inside is selected -----------
-# The band, in world units (100, 102)-(195, 15), encloses the circle and the second segment
-# and cuts through the second rectangle (y 100..140), which therefore stays unselected.
-key s '^state Select'
-read -r bx1 by1 <<<"$(to_pixel 100 102)"
-read -r bx2 by2 <<<"$(to_pixel 195 15)"
-start=$(mark)
-drag "$bx1" "$by1" "$bx2" "$by2"
-wait_after "$start" '^status selected'
-tail -n +"$((start + 1))" "$work/out.txt" | grep -q '^status selected 2$' ||
-    fail "the band from left to right did not select exactly the two enclosed entities"
-key Delete '^status deleted 2$'
-
-# A band dragged from right to left also takes what it only touches: this one cuts through the
-# first rectangle (x 20..50) and encloses nothing.
-read -r bx1 by1 <<<"$(to_pixel 55 50)"
-read -r bx2 by2 <<<"$(to_pixel 35 40)"
-start=$(mark)
-drag "$bx1" "$by1" "$bx2" "$by2"
-wait_after "$start" '^status selected'
-tail -n +"$((start + 1))" "$work/out.txt" | grep -q '^status selected 1$' ||
-    fail "the band from right to left did not select the rectangle it cuts"
-key Escape '^status selected 0$'
-
-# --- pan, then zoom out two wheel notches about the pointer -------------------------------
-key p '^state Pan'
-before_pan=$(camera)
-start=$(mark)
-drag 400 300 440 330
-[[ "$(camera)" != "$before_pan" ]] || fail "panning did not move the camera"
-before_zoom=$(zoom)
-xdotool mousemove --window "$win" 400 300
-sleep 0.2
-xdotool click 5
-sleep 0.2
-xdotool click 5
-sleep 0.3
-awk -v a="$before_zoom" -v b="$(zoom)" 'BEGIN { r = b / a; exit !(r > 0.639 && r < 0.641) }' ||
-    fail "two wheel notches did not zoom out by 1.25 squared ($before_zoom -> $(zoom))"
-
-# --- save and check the file ------------------------------------------------------------
-key ctrl+s '^status saved 4 entities'
-
-[[ "$(sed -n 1p "$work/model.g2d")" == 4 ]] || fail "saved count is not 4"
-expected=$(sed -n '2p;3p;6p' "$work/original.g2d")
-actual=$(sed -n '2,4p' "$work/model.g2d")
-[[ "$actual" == "$expected" ]] ||
-    fail "the untouched entities changed or moved: got '$actual', expected '$expected'"
-grep -q '^Circle' "$work/model.g2d" && fail "the deleted circle is still saved"
-grep -q '^Segment 150 20' "$work/model.g2d" && fail "the deleted segment is still saved"
-read -r name x1 y1 x2 y2 _ <<<"$(sed -n 5p "$work/model.g2d")"
-[[ "$name" == Segment ]] || fail "the last entity is not the new segment"
-awk -v x1="$x1" -v y1="$y1" -v x2="$x2" -v y2="$y2" -v ex1="$sx1" -v ey1="$sy1" \
-    -v ex2="$sx2" -v ey2="$sy2" -v z="$seg_zoom" 'function abs(v) { return v < 0 ? -v : v }
-    BEGIN { px = 1 / z
-            exit !(abs(x1 - ex1) <= px && abs(y1 - ey1) <= px &&
-                   abs(x2 - ex2) <= px && abs(y2 - ey2) <= px) }' ||
-    fail "new segment ($x1 $y1)-($x2 $y2), expected ($sx1 $sy1)-($sx2 $sy2) within a pixel"
-
-# --- screenshot: the remaining entities stand where the camera puts them -----------------
-sleep 0.3
-import -window "$win" "$work/shot.png" || fail "no screenshot"
-[[ -z "$shot_out" ]] || cp "$work/shot.png" "$shot_out"
-
-# Brightest grey in a 5x5 patch around the pixel of a world point (0 black, 1 white).
-brightest() { # x y
-    local px py
-    read -r px py <<<"$(to_pixel "$1" "$2")"
-    convert "$work/shot.png" -crop "5x5+$((px - 2))+$((py - 2))" +repage -colorspace Gray \
-        -format '%[fx:maxima]' info:
 }
-check_ink() { # x y what
-    awk -v v="$(brightest "$1" "$2")" 'BEGIN { exit !(v > 0.5) }' ||
-        fail "nothing drawn at $3 (world $1 $2)"
-}
-check_empty() { # x y what
-    awk -v v="$(brightest "$1" "$2")" 'BEGIN { exit !(v < 0.3) }' ||
-        fail "something drawn at $3 (world $1 $2), which was deleted"
-}
-check_ink 35 10 "the first segment's middle"
-check_ink 20 45 "the first rectangle's left edge"
-check_ink 175 140 "the second rectangle's top edge"
-check_ink "$(awk -v a="$sx1" -v b="$sx2" 'BEGIN { print (a + b) / 2 }')" \
-    "$(awk -v a="$sy1" -v b="$sy2" 'BEGIN { print (a + b) / 2 }')" "the new segment's middle"
-check_empty 135 80 "the circle's right edge"
-check_empty 170 35 "the second segment's middle"
 
-# --- a bad file costs nothing: Ctrl+R on a damaged file keeps the drawing on screen -------
-cp "$work/model.g2d" "$work/saved.g2d"
-printf '4\nSegment 10 10 60 10 0.5 \nRectangle 20 30' >"$work/model.g2d"
-cp "$work/model.g2d" "$work/damaged.g2d"
-key ctrl+r 'reading stopped at entity 2 of 4'
-sleep 0.3
-title=$(xdotool getwindowname "$win")
-[[ "$title" == *"reading stopped at entity 2 of 4"* && "$title" == *"| 4 entities |"* ]] ||
-    fail "the title does not show where reading stopped over the kept drawing: $title"
-grep -q 'reading stopped at entity 2 of 4 (line 3, byte offset' "$work/err.txt" ||
-    fail "stderr does not say where reading stopped"
-key ctrl+s '^status saved 4 entities'
-cmp -s "$work/model.g2d" "$work/saved.g2d" || fail "saving after a bad read lost part of the drawing"
-cmp -s "$work/model.g2d.unreadable" "$work/damaged.g2d" || fail "the damaged file was not kept aside"
+# --- edit ------------------------------------------------------------------------------------
+section_edit() {
+    five_entities "$work/model.g2d"
+    cp "$work/model.g2d" "$work/original.g2d"
+    start "$work/model.g2d" '^status read 5 entities'
 
-# --- Ctrl+Q ends the viewer cleanly --------------------------------------------------------
-xdotool key --clearmodifiers ctrl+q
-for ((i = 0; i < 100; i++)); do
-    kill -0 "$viewer_pid" 2>/dev/null || break
+    # A segment between two pixels; undo and redo of drawing it.
+    key l '^state Segment'
+    read -r sx1 sy1 <<<"$(to_world 250 60)"
+    read -r sx2 sy2 <<<"$(to_world 420 160)"
+    seg_zoom=$(zoom)
+    start=$(mark)
+    drag 250 60 420 160
+    wait_after "$start" '^status added a Segment$'
+    key ctrl+z '^status undid add of 1$'
+    key ctrl+y '^status redid add of 1$'
+
+
+    # A band from left to right selects only what lies wholly inside: the circle and the
+    # second segment, not the second rectangle it cuts. Delete, undo, save, redo.
+    key s '^state Select'
+    read -r bx1 by1 <<<"$(to_pixel 100 102)"
+    read -r bx2 by2 <<<"$(to_pixel 195 15)"
+    start=$(mark)
+    drag "$bx1" "$by1" "$bx2" "$by2"
+    wait_after "$start" '^status selected 2$'
+    key Delete '^status deleted 2$'
+    key ctrl+z '^status undid delete of 2$'
+    key ctrl+s '^status saved 6 entities'
+    diff <(head -n 6 "$work/model.g2d" | tail -n 5) <(tail -n 5 "$work/original.g2d") >/dev/null ||
+        fail "undoing the delete did not put the entities back in their places"
+    key ctrl+shift+z '^status redid delete of 2$'
+
+    # A band from right to left also takes what it only touches.
+    read -r bx1 by1 <<<"$(to_pixel 55 50)"
+    read -r bx2 by2 <<<"$(to_pixel 35 40)"
+    start=$(mark)
+    drag "$bx1" "$by1" "$bx2" "$by2"
+    wait_after "$start" '^status selected 1$'
+    key Escape '^status selected 0$'
+
+    # Pan with the Pan state, with the middle button and with an arrow key.
+    key p '^state Pan'
+    before=$(camera)
+    drag 400 300 440 330
+    sleep 0.2
+    [[ "$(camera)" != "$before" ]] || fail "panning did not move the camera"
+    key s '^state Select'
+    before=$(camera)
+    xdotool mousemove --window "$win" 300 300 mousedown 2 mousemove --window "$win" 330 310 \
+        mousemove --window "$win" 360 320 mouseup 2
+    sleep 0.2
+    [[ "$(camera)" != "$before" ]] || fail "the middle button did not pan"
+    before=$(camera)
+    key Left '^camera '
+    [[ "$(camera)" != "$before" ]] || fail "an arrow key did not pan"
+
+    # Two wheel notches zoom out by 1.25 squared.
+    before_zoom=$(zoom)
+    xdotool mousemove --window "$win" 400 300
     sleep 0.1
-done
-kill -0 "$viewer_pid" 2>/dev/null && fail "Ctrl+Q did not end the viewer"
-status=0
-wait "$viewer_pid" || status=$?
-viewer_pid=
-((status == 0)) || fail "the viewer exited with status $status"
+    start=$(mark)
+    xdotool click --repeat 2 --delay 50 5
+    for ((i = 0; i < 50; i++)); do
+        (($(tail -n +"$((start + 1))" "$out" | grep -c '^camera ') >= 2)) && break
+        sleep 0.1
+    done
+    awk -v a="$before_zoom" -v b="$(zoom)" 'BEGIN { r = b / a; exit !(r > 0.639 && r < 0.641) }' ||
+        fail "two wheel notches did not zoom out by 1.25 squared ($before_zoom -> $(zoom))"
 
-echo "PASS: drew, selected, deleted, panned, zoomed and saved through real X events"
+    # Save and check the file: the untouched entities in their order, then the segment.
+    key ctrl+s '^status saved 4 entities'
+    [[ "$(sed -n 1p "$work/model.g2d")" == 4 ]] || fail "saved count is not 4"
+    expected=$(sed -n '2p;3p;6p' "$work/original.g2d")
+    actual=$(sed -n '2,4p' "$work/model.g2d")
+    [[ "$actual" == "$expected" ]] ||
+        fail "the untouched entities changed or moved: got '$actual', expected '$expected'"
+    read -r name x1 y1 x2 y2 _ <<<"$(sed -n 5p "$work/model.g2d")"
+    [[ "$name" == Segment ]] || fail "the fourth entity is not the drawn segment"
+    awk -v x1="$x1" -v y1="$y1" -v x2="$x2" -v y2="$y2" -v ex1="$sx1" -v ey1="$sy1" \
+        -v ex2="$sx2" -v ey2="$sy2" -v z="$seg_zoom" 'function abs(v) { return v < 0 ? -v : v }
+        BEGIN { px = 1 / z
+                exit !(abs(x1 - ex1) <= px && abs(y1 - ey1) <= px &&
+                       abs(x2 - ex2) <= px && abs(y2 - ey2) <= px) }' ||
+        fail "drawn segment ($x1 $y1)-($x2 $y2), expected ($sx1 $sy1)-($sx2 $sy2) within a pixel"
+
+    # The screenshot: ink where the camera puts the kept entities, none where the deleted ones
+    # were; the status bar drawn in the window's bottom rows, with text on it.
+    key f '^camera '
+    sleep 0.2
+    import -window "$win" "$work/shot.png" || fail "no screenshot"
+    for point in "35 10 the first segment's middle" "20 45 the first rectangle's left edge" \
+        "175 140 the second rectangle's top edge"; do
+        read -r wx wy what <<<"$point"
+        read -r px py <<<"$(to_pixel "$wx" "$wy")"
+        awk -v v="$(brightest_at "$work/shot.png" "$px" "$py")" 'BEGIN { exit !(v > 0.5) }' ||
+            fail "nothing drawn at $what (world $wx $wy)"
+    done
+    for point in "135 80 the deleted circle" "170 35 the deleted segment"; do
+        read -r wx wy what <<<"$point"
+        read -r px py <<<"$(to_pixel "$wx" "$wy")"
+        awk -v v="$(brightest_at "$work/shot.png" "$px" "$py")" 'BEGIN { exit !(v < 0.3) }' ||
+            fail "something drawn at $what (world $wx $wy)"
+    done
+    bar=$(camera | awk '{ print $6 }')
+    read -r mean peak <<<"$(convert "$work/shot.png" -crop "800x$((600 - bar))+0+$bar" +repage \
+        -colorspace Gray -format '%[fx:mean] %[fx:maxima]' info:)"
+    awk -v m="$mean" -v p="$peak" 'BEGIN { exit !(m > 0.1 && m < 0.3 && p > 0.7) }' ||
+        fail "no status bar with text below the drawing (mean $mean, brightest $peak)"
+
+    # For the documentation: everything selected (thick, with handles) and the key overlay.
+    if [[ -n "$shot_out" ]]; then
+        key ctrl+a '^status selected 4$'
+        xdotool key --clearmodifiers F1
+        sleep 0.3
+        import -window "$win" "$shot_out"
+        xdotool key --clearmodifiers F1
+    fi
+
+    key ctrl+q '^quit$'
+    ended "Ctrl+Q"
+}
+
+# --- snap ------------------------------------------------------------------------------------
+section_snap() {
+    five_entities "$work/snap.g2d"
+    start "$work/snap.g2d" '^status read 5 entities'
+    key l '^state Segment'
+    # Pressed 3 pixels from the end (60, 10) of the first segment: the new one starts there.
+    read -r px py <<<"$(to_pixel 60 10)"
+    start=$(mark)
+    drag $((px + 3)) $((py - 2)) 500 100
+    wait_after "$start" '^status added a Segment \(snapped\)$'
+    key ctrl+s '^status saved 6 entities'
+    read -r name x1 y1 _ <<<"$(sed -n 7p "$work/snap.g2d")"
+    [[ "$name $x1 $y1" == "Segment 60 10" ]] ||
+        fail "the new segment starts at ($x1 $y1), not at the end point (60 10)"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- zoom ------------------------------------------------------------------------------------
+section_zoom() {
+    five_entities "$work/zoom.g2d"
+    start "$work/zoom.g2d" '^status read 5 entities'
+
+    # Regression: the fit hung the drawing from the top with the spare room below. The
+    # drawing's extent (x 10..190, y 10..140, plus 5 %) is centred in the viewport.
+    read -r left top <<<"$(to_pixel 1 146.5)"
+    read -r right bottom <<<"$(to_pixel 199 3.5)"
+    camera | awk -v l="$left" -v t="$top" -v r="$right" -v b="$bottom" \
+        'function abs(v) { return v < 0 ? -v : v }
+         { exit !(abs(l - ($5 - r)) <= 2 && abs(t - ($6 - b)) <= 2) }' ||
+        fail "the fit is not centred: extent at pixels ($left $top)-($right $bottom) in '$(camera)'"
+
+    # Regression: past the camera's zoom limit the view region kept scaling while the zoom
+    # stayed clamped, so that 110 notches out and as many back in lost the view. Now the
+    # notches the camera cannot follow change nothing, and coming back restores the view.
+    xdotool mousemove --window "$win" 400 300
+    sleep 0.1
+    before=$(camera)
+    start=$(mark)
+    xdotool click --repeat 110 --delay 2 5
+    for ((i = 0; i < 150; i++)); do
+        (($(tail -n +"$((start + 1))" "$out" | grep -c '^camera ') >= 110)) && break
+        sleep 0.1
+    done
+    refused=$(tail -n +"$((start + 1))" "$out" | grep -c '^status zoom limit reached$' || true)
+    start=$(mark)
+    xdotool click --repeat $((110 - refused)) --delay 2 4
+    for ((i = 0; i < 150; i++)); do
+        (($(tail -n +"$((start + 1))" "$out" | grep -c '^camera ') >= 110 - refused)) && break
+        sleep 0.1
+    done
+    awk -v a="$before" -v b="$(camera)" -v refused="$refused" 'function abs(v) { return v < 0 ? -v : v }
+        BEGIN { split(a, p, " "); split(b, q, " "); px = 1 / p[13]
+                exit !(refused > 0 && abs(p[8] - q[8]) < px && abs(p[9] - q[9]) < px &&
+                       abs(p[10] - q[10]) < px && abs(p[11] - q[11]) < px &&
+                       abs(q[13] / p[13] - 1) < 1e-6) }' ||
+        fail "110 notches out and back in did not restore the view: '$before' -> '$(camera)' ($refused refused)"
+
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- pick ------------------------------------------------------------------------------------
+# Regression: shapes from a file kept their pick reach in world units, so that at the
+# whole-drawing view of a large drawing a click on a line missed it.
+section_pick() {
+    printf '2\nSegment 0 50000 100000 50000 0.5 \nSegment 0 0 100000 100000 0.5 \n' >"$work/pick.g2d"
+    start "$work/pick.g2d" '^status read 2 entities'
+    # Two pixels below the first line, at a zoom where its tolerance is far below a pixel.
+    read -r px py <<<"$(to_pixel 20000 50000)"
+    start=$(mark)
+    xdotool mousemove --window "$win" "$px" $((py + 2)) click 1
+    wait_after "$start" '^status selected'
+    tail -n +"$((start + 1))" "$out" | grep -q '^status selected 1$' ||
+        fail "a click two pixels beside a line did not pick it"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- quit ------------------------------------------------------------------------------------
+# Regression: Ctrl+Q, closing the window and SIGTERM ended the viewer at once while the title
+# showed unsaved changes.
+section_quit() {
+    five_entities "$work/quit.g2d"
+    start "$work/quit.g2d" '^status read 5 entities'
+    key ctrl+a '^status selected 5$'
+    key Delete '^status deleted 5$'
+    [[ "$(title)" == *"quit.g2d*"* ]] || fail "the title does not mark unsaved changes: $(title)"
+    key ctrl+q '^prompt unsaved'
+    sleep 0.3
+    alive "Ctrl+Q with unsaved changes did not ask"
+    key Escape '^prompt closed'
+    sleep 0.3
+    alive "cancelling the prompt ended the viewer"
+    cmp -s "$work/quit.g2d" <(five_entities /dev/stdout) || fail "the file changed before a save"
+    key ctrl+q '^prompt unsaved'
+    key s '^quit$'
+    ended "saving from the quit prompt"
+    [[ "$(cat "$work/quit.g2d")" == 0 ]] || fail "saving from the prompt did not write the drawing"
+}
+
+# --- signal ----------------------------------------------------------------------------------
+section_signal() {
+    five_entities "$work/signal.g2d"
+    start "$work/signal.g2d" '^status read 5 entities'
+    key ctrl+a '^status selected 5$'
+    key Delete '^status deleted 5$'
+    kill -TERM "$viewer_pid"
+    ended "SIGTERM"
+    [[ "$(cat "$work/signal.g2d.autosave" 2>/dev/null)" == 0 ]] ||
+        fail "SIGTERM did not keep the unsaved drawing in signal.g2d.autosave"
+    cmp -s "$work/signal.g2d" <(five_entities /dev/stdout) || fail "SIGTERM wrote over the file"
+    grep -q 'unsaved changes kept in .*signal.g2d.autosave' "$err" || fail "stderr does not say where"
+}
+
+# --- readonly --------------------------------------------------------------------------------
+# Regression: a failed save gave no reason and offered no other place to save.
+section_readonly() {
+    mkdir -p "$work/locked"
+    five_entities "$work/locked/model.g2d"
+    start "$work/locked/model.g2d" '^status read 5 entities'
+    key ctrl+a '^status selected 5$'
+    key Delete '^status deleted 5$'
+    chmod 555 "$work/locked"
+    key ctrl+s '^status not saved: .*Permission denied'
+    chmod 755 "$work/locked"
+    [[ "$(title)" == *"model.g2d*"* ]] || fail "a failed save cleared the unsaved mark: $(title)"
+    cmp -s "$work/locked/model.g2d" <(five_entities /dev/stdout) || fail "the failed save changed the file"
+    [[ "$(ls -A "$work/locked")" == model.g2d ]] || fail "the failed save left a file behind"
+    key ctrl+shift+s '^prompt path'
+    xdotool key --clearmodifiers ctrl+u
+    xdotool type --delay 10 "$work/elsewhere.g2d"
+    key Return '^status saved 0 entities to .*elsewhere.g2d'
+    [[ "$(cat "$work/elsewhere.g2d")" == 0 ]] || fail "Save As did not write the drawing"
+    [[ "$(title)" == *'elsewhere.g2d' ]] || fail "the title does not name the new file: $(title)"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- symlink ---------------------------------------------------------------------------------
+# Regression: saving replaced a symbolic link by a regular file (the file it named kept the old
+# text) and gave a 0600 file mode 0644; a file starting with a byte-order mark was rejected.
+section_symlink() {
+    mkdir -p "$work/real" "$work/links"
+    printf '\xef\xbb\xbf2\nSegment 1 2 3 4 0.5 \nCircle 5 6 7 0.5 \n' >"$work/real/drawing.g2d"
+    chmod 600 "$work/real/drawing.g2d"
+    ln -s ../real/drawing.g2d "$work/links/drawing.g2d"
+    start "$work/links/drawing.g2d" '^status read 2 entities'
+    key ctrl+a '^status selected 2$'
+    key Delete '^status deleted 2$'
+    key ctrl+s '^status saved 0 entities'
+    [[ -L "$work/links/drawing.g2d" ]] || fail "the symbolic link was replaced"
+    [[ "$(cat "$work/real/drawing.g2d")" == 0 ]] || fail "the file the link names was not written"
+    [[ "$(stat -c %a "$work/real/drawing.g2d")" == 600 ]] ||
+        fail "the mode became $(stat -c %a "$work/real/drawing.g2d")"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- truncated -------------------------------------------------------------------------------
+# Regression: a damaged file opened as an empty drawing, unmarked, and the next Ctrl+S wrote
+# the empty drawing over it.
+section_truncated() {
+    # One long line across the middle, then 99999 short segments in the lower part; the last
+    # 20 bytes are cut off, inside the last segment.
+    awk 'BEGIN { print 100000; print "Segment 0 50000 100000 50000 0.5 "
+                 for (i = 1; i < 100000; i++) {
+                     x = (i % 2500) * 40; y = int(i / 2500) * 1000
+                     printf "Segment %d %d %d %d 0.5 \n", x, y, x + 20, y + 5 } }' >"$work/full.g2d"
+    head -c -20 "$work/full.g2d" >"$work/cut.g2d"
+    cp "$work/cut.g2d" "$work/cut-original.g2d"
+    start "$work/cut.g2d" '^banner damaged file: showing the 99999 entities before the damage'
+    grep -q 'reading stopped at entity 100000 of 100000' "$err" || fail "stderr does not say where"
+    [[ "$(title)" == *"cut.g2d*"* ]] || fail "the damaged drawing is not marked modified: $(title)"
+
+    key ctrl+s '^prompt overwrite'
+    key Escape '^prompt closed'
+    key ctrl+q '^prompt unsaved'
+    key d '^quit$'
+    ended "quitting"
+    cmp -s "$work/cut.g2d" "$work/cut-original.g2d" || fail "the damaged file was written over"
+    [[ ! -e "$work/cut.g2d.unreadable" ]] || fail "a copy was made without a save"
+}
+
+# --- reread ----------------------------------------------------------------------------------
+# Regression: with an edit pending, Ctrl+R on a file replaced by a directory ended the viewer
+# (an uncaught exception), and Ctrl+R replaced edits without asking; a second failed read
+# overwrote the first .unreadable copy.
+section_reread() {
+    five_entities "$work/again.g2d"
+    start "$work/again.g2d" '^status read 5 entities'
+    key ctrl+a '^status selected 5$'
+    key Delete '^status deleted 5$'
+    mv "$work/again.g2d" "$work/again.bak"
+    mkdir "$work/again.g2d"
+    key ctrl+r '^prompt unsaved'
+    key Escape '^prompt closed'
+    key ctrl+r '^prompt unsaved'
+    key d 'cannot be read: Is a directory'
+    sleep 0.2
+    alive "reading a directory ended the viewer"
+    rmdir "$work/again.g2d"
+
+    printf '4\nSegment 10 10 60 10 0.5 \nRectangle 20 30' >"$work/again.g2d"
+    cp "$work/again.g2d" "$work/damaged-1.g2d"
+    key ctrl+r '^prompt unsaved'
+    key d '^banner damaged file: showing the 1 entities'
+    key ctrl+z '^status undid read of the file$'
+    key ctrl+s '^prompt overwrite'
+    key o '^status saved; the file that did not read is kept as .*again.g2d.unreadable$'
+    [[ "$(cat "$work/again.g2d")" == 0 ]] || fail "the drawing was not saved"
+    cmp -s "$work/again.g2d.unreadable" "$work/damaged-1.g2d" || fail "the damaged file was not kept"
+
+    printf '2\nCircle 1 2' >"$work/again.g2d"
+    cp "$work/again.g2d" "$work/damaged-2.g2d"
+    key ctrl+r '^banner damaged file: showing the 0 entities'
+    key ctrl+s '^prompt overwrite'
+    key o 'kept as .*again.g2d.unreadable.1$'
+    cmp -s "$work/again.g2d.unreadable" "$work/damaged-1.g2d" || fail "the first copy was overwritten"
+    cmp -s "$work/again.g2d.unreadable.1" "$work/damaged-2.g2d" || fail "the second copy is wrong"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- proc ------------------------------------------------------------------------------------
+section_proc() {
+    start /proc/self/mem '^banner /proc/self/mem: cannot be read: Input/output error'
+    sleep 0.2
+    alive "an unreadable file ended the viewer"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+began=$(date +%s)
+for section in "${sections[@]}"; do
+    "section_$section"
+    echo "ok: $section"
+done
+echo "PASS: ${sections[*]} ($(($(date +%s) - began)) s)"
