@@ -88,8 +88,9 @@ std::string AskEverything(UtG2AbstractModel& model, unsigned seed, int rounds)
 }
 
 constexpr int kReaders = 8;
-constexpr int kEntities = 2000;
-constexpr int kRounds = 200;
+// Small enough for a run under valgrind (which serialises the threads) to stay short.
+constexpr int kEntities = 1000;
+constexpr int kRounds = 60;
 
 struct ModelRow
 {

@@ -1,0 +1,583 @@
+// SPDX-License-Identifier: MIT
+// Allocation-failure testing: every operation of both models and of the state manager runs
+// with the k-th allocation failing, for k = 1, 2, ... until it completes without reaching the
+// failing one. After each failure the object must be whole (its answers agree with a walk of
+// its own entities, every entity is held once and alive), nothing may leak (counted here, and
+// by LeakSanitizer in the sanitizer build), and the operation must either have taken effect as
+// in a run without failure or have left everything as it was; Read, which deletes before it
+// reads, must keep a prefix of the text's entities and still announce. The number of failure
+// points each operation covered is printed (docs/reliability.md records the figures).
+//
+// Regression: when the indexed model's tree insert succeeded and its key table's insert then
+// ran out of memory, the tree kept an entry with no key, and a later query read freed memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <list>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BsObjectFactory.h"
+#include "FailingAllocator.h"
+#include "G2BsEntity.h"
+#include "UtG2AbstractState.h"
+#include "UtG2DefaultModel.h"
+#include "UtG2DefaultStateMngr.h"
+#include "UtG2IndexedModel.h"
+#include "UtG2Observer.h"
+#include "UtG2TextForm.h"
+
+using alloctest::ArmFailure;
+using alloctest::Disarm;
+
+namespace {
+
+// "AllocTile id x y": a 2 x 2 square at (x, y), counted while alive.
+class Tile : public G2BsEntity
+{
+public:
+    Tile() : Tile(-1, 0, 0) {}
+    Tile(int id, float x, float y) : m_Id(id)
+    {
+        Place(x, y);
+        ++Live();
+    }
+    Tile(const Tile& other) : G2BsEntity(other), m_Id(other.m_Id + 1000) { ++Live(); }
+    Tile& operator=(const Tile&) = delete;
+    ~Tile() override { --Live(); }
+    static int& Live()
+    {
+        static int live = 0;
+        return live;
+    }
+    G2BsEntity* Clone() const override { return new Tile(*this); }
+    void Write(std::ostream& os) override
+    {
+        os.write("AllocTile", 9);
+        UtG2TextForm::WriteField(os, static_cast<long long>(m_Id));
+        UtG2TextForm::WriteField(os, m_BoundingBox.min.x);
+        UtG2TextForm::WriteField(os, m_BoundingBox.min.y);
+    }
+    void Read(std::istream& is) override
+    {
+        int id = 0;
+        float x = 0;
+        float y = 0;
+        if (UtG2TextForm::ReadField(is, id) && UtG2TextForm::ReadField(is, x) &&
+            UtG2TextForm::ReadField(is, y)) {
+            m_Id = id;
+            Place(x, y);
+        }
+    }
+    void Place(float x, float y)
+    {
+        m_BoundingBox.min = ZnV2DT<float>(x, y);
+        m_BoundingBox.max = ZnV2DT<float>(x + 2, y + 2);
+        m_BoundingBox.valid = true;
+    }
+    int Id() const { return m_Id; }
+
+private:
+    int m_Id;
+};
+
+const bool kRegistered =
+    BsRegisterClassName("AllocTile", [] { return static_cast<G2BsEntity*>(new Tile); });
+
+// Counts messages; allocates nothing, so it never fails itself.
+class Counter : public UtG2Observer
+{
+public:
+    void Update(const std::string&) override { ++heard; }
+    int heard = 0;
+};
+
+enum class Kind
+{
+    Default,
+    Indexed
+};
+
+std::unique_ptr<UtG2DefaultModel> MakeModel(Kind kind, int count, int firstId, Counter* counter)
+{
+    std::unique_ptr<UtG2DefaultModel> model;
+    if (kind == Kind::Indexed) {
+        model = std::make_unique<UtG2IndexedModel>(0.5F);
+    } else {
+        model = std::make_unique<UtG2DefaultModel>();
+    }
+    for (int i = 0; i < count; ++i) {
+        model->Add(
+            new Tile(firstId + i, static_cast<float>((i * 7) % 13), static_cast<float>(i % 5)));
+    }
+    if (counter != nullptr) {
+        model->AddListener(counter);
+    }
+    return model;
+}
+
+std::string Ids(const std::list<G2BsEntity*>& entities)
+{
+    std::string ids;
+    for (G2BsEntity* entity : entities) {
+        ids += entity == nullptr ? std::string("null ")
+                                 : std::to_string(static_cast<Tile*>(entity)->Id()) + " ";
+    }
+    return ids;
+}
+
+// The model as a host sees it: each entity's id and box, in model order.
+std::string Describe(UtG2DefaultModel& model)
+{
+    std::ostringstream text;
+    model.Write(text);
+    return text.str();
+}
+
+const ZnMB2DT<float>& Window(int i)
+{
+    static const std::vector<ZnMB2DT<float>> windows = [] {
+        std::vector<ZnMB2DT<float>> boxes;
+        for (const auto& c : std::vector<std::vector<float>>{
+                 {0, 0, 4, 4}, {3, 1, 9, 6}, {-10, -10, 30, 30}, {5, 0, 5, 8}, {12, 4, 13, 5}}) {
+            ZnMB2DT<float> box;
+            box.Extend(ZnV2DT<float>(c[0], c[1]));
+            box.Extend(ZnV2DT<float>(c[2], c[3]));
+            boxes.push_back(box);
+        }
+        return boxes;
+    }();
+    return windows[static_cast<std::size_t>(i)];
+}
+constexpr int kWindows = 5;
+
+// The model is whole: its answers agree with a walk of its own entities, each held once.
+void ExpectWhole(UtG2DefaultModel& model)
+{
+    const std::list<G2BsEntity*> all = model.GetAllElements();
+    std::vector<G2BsEntity*> sorted(all.begin(), all.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << "held twice";
+    for (G2BsEntity* entity : all) {
+        EXPECT_TRUE(model.Exist(entity));
+    }
+    for (int w = 0; w < kWindows; ++w) {
+        const ZnMB2DT<float>& box = Window(w);
+        std::list<G2BsEntity*> overlaps;
+        std::list<G2BsEntity*> inside;
+        for (G2BsEntity* entity : all) {
+            if (box.Overlaps(entity->GetBoundingBox(), 0.0F)) {
+                overlaps.push_back(entity);
+            }
+            if (box.Includes(entity->GetBoundingBox(), 0.0F)) {
+                inside.push_back(entity);
+            }
+        }
+        EXPECT_EQ(Ids(model.GetElementsOverlapedOn(box)), Ids(overlaps)) << "window " << w;
+        EXPECT_EQ(Ids(model.GetElementsIncludedIn(box)), Ids(inside)) << "window " << w;
+        const ZnV2DT<float> point(box.min.x + 1.0F, box.min.y + 1.0F);
+        G2BsEntity* first = nullptr;
+        for (G2BsEntity* entity : all) {
+            if (entity->IsPicked(point)) {
+                first = entity;
+                break;
+            }
+        }
+        EXPECT_EQ(model.GetElementsPickedBy(point), first) << "window " << w;
+    }
+}
+
+// What one operation works with: made before the allocator is armed, so that only the
+// library's own allocations are failed.
+struct Work
+{
+    Kind kind = Kind::Default;
+    std::unique_ptr<UtG2DefaultModel> model;
+    std::unique_ptr<UtG2DefaultModel> other;  ///< a source, or a copy the operation makes
+    Counter counter;
+    Tile* pending = nullptr;        ///< an entity the caller holds
+    bool pendingIsCallers = false;  ///< Add of a reference: the argument stays the caller's
+    G2BsEntity* target = nullptr;   ///< an entity of the model the operation names
+    std::list<G2BsEntity*> list;    ///< a list the operation answers
+    G2BsEntity* one = nullptr;      ///< an entity the operation answers
+    bool owned = false;             ///< the answered entities are the caller's now
+    bool flag = false;
+    std::unique_ptr<std::istringstream> in;
+    std::unique_ptr<std::ostringstream> out;
+};
+
+struct Operation
+{
+    const char* name;
+    std::function<void(Work&)> prepare;
+    std::function<void(Work&)> run;
+    bool indexedOnly = false;
+    bool readsText = false;  ///< Read: deletes first, keeps a prefix of the text
+    /// Model sizes to run at: Add at every size up to 48, so that each growth of the list's
+    /// pool, the pointer tables and the tree's nodes meets a failure.
+    bool everySize = false;
+};
+
+std::string ResultOf(Work& w)
+{
+    std::string r = Ids(w.list) + "| " +
+                    (w.one ? std::to_string(static_cast<Tile*>(w.one)->Id()) : "-") + " | " +
+                    (w.flag ? "true" : "false");
+    if (w.out) {
+        r += " | " + w.out->str();
+    }
+    return r;
+}
+
+// Hands back to the caller, and deletes, what the operation gave the caller.
+void Dispose(Work& w)
+{
+    if (w.pending != nullptr && (w.pendingIsCallers || !w.model->Exist(w.pending))) {
+        delete w.pending;
+    }
+    w.pending = nullptr;
+    if (w.owned) {
+        for (G2BsEntity* entity : w.list) {
+            delete entity;
+        }
+        delete w.one;
+    }
+    w.list.clear();
+    w.one = nullptr;
+}
+
+int Held(UtG2DefaultModel* model)
+{
+    return model == nullptr ? 0 : static_cast<int>(model->GetAllElements().size());
+}
+
+constexpr int kEntities = 12;
+
+std::unique_ptr<Work> Prepare(Kind kind, const Operation& op, int size)
+{
+    auto w = std::make_unique<Work>();
+    w->kind = kind;
+    w->model = MakeModel(kind, size, 0, &w->counter);
+    const std::list<G2BsEntity*> all = w->model->GetAllElements();
+    w->target = all.empty() ? nullptr : *std::next(all.begin(), std::min(5, size - 1));
+    op.prepare(*w);
+    return w;
+}
+
+// Runs `op` on a model of `size` entities with every allocation failing in turn; returns the
+// failure points covered.
+int CoverEveryFailurePoint(Kind kind, const Operation& op, int size)
+{
+    std::string reference;
+    std::string referenceAfter;
+    {
+        std::unique_ptr<Work> w = Prepare(kind, op, size);
+        op.run(*w);
+        reference = ResultOf(*w);
+        referenceAfter = Describe(*w->model);
+        Dispose(*w);
+    }
+    EXPECT_EQ(Tile::Live(), 0);
+    for (long k = 1;; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        std::unique_ptr<Work> w = Prepare(kind, op, size);
+        const std::string before = Describe(*w->model);
+        const int heardBefore = w->counter.heard;
+        bool threw = false;
+        ArmFailure(k);
+        try {
+            op.run(*w);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool reached = Disarm();
+
+        ExpectWhole(*w->model);
+        if (w->other) {
+            ExpectWhole(*w->other);
+        }
+        const std::string after = Describe(*w->model);
+        if (op.readsText) {
+            // Deleted first, then a prefix of the text read, and the final announcement made.
+            const std::string records = after.substr(after.find('\n'));
+            EXPECT_EQ(referenceAfter.find(records.substr(0, records.size())),
+                      referenceAfter.find('\n'))
+                << after;
+            EXPECT_EQ(w->counter.heard - heardBefore, Held(w->model.get()) + 1);
+        } else if (!reached) {
+            EXPECT_FALSE(threw);
+            EXPECT_EQ(ResultOf(*w), reference);
+            EXPECT_EQ(after, referenceAfter);
+        } else if (threw) {
+            EXPECT_EQ(after, before) << "a failed operation changed the model";
+        } else if (w->out && w->out->bad()) {
+            // Write into a stream that ran out of memory: the stream says so, the model stays.
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(after, referenceAfter) << "the failure was absorbed, so it took effect";
+            EXPECT_EQ(ResultOf(*w), reference);
+        }
+        Dispose(*w);
+        // Every entity alive is held by exactly one model.
+        EXPECT_EQ(Tile::Live(), Held(w->model.get()) + Held(w->other.get()));
+        w.reset();
+        EXPECT_EQ(Tile::Live(), 0) << "leaked entities";
+        if (!reached || ::testing::Test::HasFailure()) {
+            return static_cast<int>(k - 1);
+        }
+    }
+}
+
+template <typename Model>
+Model& As(Work& w)
+{
+    return static_cast<Model&>(*w.model);
+}
+
+std::vector<Operation> ModelOperations()
+{
+    auto none = [](Work&) {};
+    auto newTile = [](Work& w) { w.pending = new Tile(99, 3.0F, 3.0F); };
+    return {
+        {"Add(G2BsEntity*)", newTile, [](Work& w) { w.flag = w.model->Add(w.pending); }, false,
+         false, true},
+        {"Add(const G2BsEntity&)",
+         [](Work& w) {
+             w.pending = new Tile(99, 3.0F, 3.0F);
+             w.pendingIsCallers = true;
+         },
+         [](Work& w) { w.flag = w.model->Add(static_cast<const G2BsEntity&>(*w.pending)); }, false,
+         false, true},
+        {"Remove(G2BsEntity*)", [](Work& w) { w.owned = true; },
+         [](Work& w) { w.one = w.model->Remove(w.target); }, false, false, true},
+        {"Remove(box)", [](Work& w) { w.owned = true; },
+         [](Work& w) { w.list = w.model->Remove(Window(1)); }, false, false, true},
+        {"Read",
+         [](Work& w) {
+             std::unique_ptr<UtG2DefaultModel> source = MakeModel(w.kind, 20, 500, nullptr);
+             w.in = std::make_unique<std::istringstream>(Describe(*source));
+         },
+         [](Work& w) { w.model->Read(*w.in); }, false, true},
+        {"Write", [](Work& w) { w.out = std::make_unique<std::ostringstream>(); },
+         [](Work& w) { w.model->Write(*w.out); }},
+        {"copy construction", none,
+         [](Work& w) {
+             if (w.kind == Kind::Indexed) {
+                 w.other = std::make_unique<UtG2IndexedModel>(As<UtG2IndexedModel>(w));
+             } else {
+                 w.other = std::make_unique<UtG2DefaultModel>(*w.model);
+             }
+         }},
+        {"assignment", [](Work& w) { w.other = MakeModel(w.kind, 7, 300, nullptr); },
+         [](Work& w) {
+             if (w.kind == Kind::Indexed) {
+                 As<UtG2IndexedModel>(w) = static_cast<UtG2IndexedModel&>(*w.other);
+             } else {
+                 *w.model = *w.other;
+             }
+         }},
+        {"Refresh",
+         [](Work& w) {
+             if (w.target != nullptr) {
+                 static_cast<Tile*>(w.target)->Place(20.0F, 20.0F);
+             }
+         },
+         [](Work& w) {
+             if (w.target != nullptr) {
+                 w.flag = As<UtG2IndexedModel>(w).Refresh(w.target);
+             }
+         },
+         true, false, true},
+        {"GetAllElements", none, [](Work& w) { w.list = w.model->GetAllElements(); }},
+        {"GetElementsOverlapedOn", none,
+         [](Work& w) { w.list = w.model->GetElementsOverlapedOn(Window(1)); }},
+        {"GetElementsIncludedIn", none,
+         [](Work& w) { w.list = w.model->GetElementsIncludedIn(Window(2)); }},
+        {"GetElementsPickedBy", none,
+         [](Work& w) { w.one = w.model->GetElementsPickedBy(ZnV2DT<float>(4.0F, 1.0F)); }},
+        {"GetElementsCloseTo", none,
+         [](Work& w) { w.list = w.model->GetElementsCloseTo(ZnV2DT<float>(4.0F, 1.0F), 3.0F); }},
+        {"Exist", none, [](Work& w) { w.flag = w.model->Exist(w.target); }},
+    };
+}
+
+// True when this binary's allocation functions are the ones called (a tool such as valgrind
+// puts its own in their place; then nothing here can fail an allocation).
+bool FailuresCanBeInjected()
+{
+    ArmFailure(1);
+    bool failed = false;
+    try {
+        delete new int(1);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    Disarm();
+    return failed;
+}
+
+TEST(AllocationFailure, EveryModelOperationLeavesAWholeModel)
+{
+    ASSERT_TRUE(kRegistered);
+    if (!FailuresCanBeInjected()) {
+        GTEST_SKIP() << "the allocation functions are replaced by the tool running this test";
+    }
+    int total = 0;
+    for (const Kind kind : {Kind::Default, Kind::Indexed}) {
+        const char* kindName = kind == Kind::Default ? "UtG2DefaultModel" : "UtG2IndexedModel";
+        for (const Operation& op : ModelOperations()) {
+            if (op.indexedOnly && kind != Kind::Indexed) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(kindName) + "::" + op.name);
+            int points = 0;
+            for (int size = op.everySize ? 0 : kEntities; size <= (op.everySize ? 48 : kEntities);
+                 ++size) {
+                SCOPED_TRACE("model of " + std::to_string(size));
+                points += CoverEveryFailurePoint(kind, op, size);
+                if (::testing::Test::HasFailure()) {
+                    break;
+                }
+            }
+            std::cout << "[ failure points ] " << kindName << "::" << op.name << ": " << points
+                      << "\n";
+            total += points;
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+    std::cout << "[ failure points ] models, total: " << total << "\n";
+}
+
+// --- the state manager -------------------------------------------------------------------
+
+class CountedState : public UtG2AbstractState
+{
+public:
+    explicit CountedState(const std::string& name) : UtG2AbstractState(name) { ++Live(); }
+    CountedState(const CountedState&) = delete;
+    CountedState& operator=(const CountedState&) = delete;
+    ~CountedState() override { --Live(); }
+    static int& Live()
+    {
+        static int live = 0;
+        return live;
+    }
+};
+
+const char* const kStateNames[] = {"select", "pan", "zoom", "draw", "new"};
+
+std::string Describe(UtG2DefaultStateMngr& manager)
+{
+    std::string text;
+    for (const char* name : kStateNames) {
+        const UtG2AbstractState* state = manager.GetState(name);
+        text += state == nullptr ? std::string("- ") : state->GetName() + " ";
+    }
+    text += manager.GetCurrentState() == nullptr
+                ? "current -"
+                : "current " + manager.GetCurrentState()->GetName();
+    return text;
+}
+
+struct ManagerOperation
+{
+    const char* name;
+    std::function<void(UtG2DefaultStateMngr&, std::unique_ptr<UtG2DefaultStateMngr>&,
+                       CountedState*&, bool&)>
+        run;
+};
+
+TEST(AllocationFailure, EveryStateManagerOperationLeavesAWholeManager)
+{
+    if (!FailuresCanBeInjected()) {
+        GTEST_SKIP() << "the allocation functions are replaced by the tool running this test";
+    }
+    const std::vector<ManagerOperation> ops = {
+        {"RegisitState",
+         [](UtG2DefaultStateMngr& m, std::unique_ptr<UtG2DefaultStateMngr>&, CountedState*& fresh,
+            bool& result) { result = m.RegisitState("new", fresh); }},
+        {"copy construction",
+         [](UtG2DefaultStateMngr& m, std::unique_ptr<UtG2DefaultStateMngr>& other, CountedState*&,
+            bool&) { other = std::make_unique<UtG2DefaultStateMngr>(m); }},
+        {"assignment", [](UtG2DefaultStateMngr& m, std::unique_ptr<UtG2DefaultStateMngr>& other,
+                          CountedState*&, bool&) { m = *other; }},
+    };
+    int total = 0;
+    for (const ManagerOperation& op : ops) {
+        SCOPED_TRACE(op.name);
+        auto prepare = [&op](std::unique_ptr<UtG2DefaultStateMngr>& other, CountedState*& fresh) {
+            auto manager = std::make_unique<UtG2DefaultStateMngr>();
+            for (int i = 0; i < 4; ++i) {
+                manager->RegisitState(kStateNames[i], new CountedState(kStateNames[i]));
+            }
+            manager->ChangeCurrentState("pan");
+            fresh = new CountedState("new");
+            if (std::string(op.name) == "assignment") {
+                other = std::make_unique<UtG2DefaultStateMngr>();
+                other->RegisitState("zoom", new CountedState("zoom"));
+                other->ChangeCurrentState("zoom");
+            }
+            return manager;
+        };
+        std::string reference;
+        {
+            std::unique_ptr<UtG2DefaultStateMngr> other;
+            CountedState* fresh = nullptr;
+            auto manager = prepare(other, fresh);
+            bool result = false;
+            op.run(*manager, other, fresh, result);
+            reference = Describe(*manager) + (result ? " true" : " false");
+            if (manager->GetState("new") != fresh) {
+                delete fresh;
+            }
+        }
+        EXPECT_EQ(CountedState::Live(), 0);
+        for (long k = 1;; ++k) {
+            SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+            std::unique_ptr<UtG2DefaultStateMngr> other;
+            CountedState* fresh = nullptr;
+            auto manager = prepare(other, fresh);
+            const std::string before = Describe(*manager) + " false";
+            bool result = false;
+            bool threw = false;
+            ArmFailure(k);
+            try {
+                op.run(*manager, other, fresh, result);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            const bool reached = Disarm();
+            const std::string after = Describe(*manager) + (result ? " true" : " false");
+            if (reached && (threw || !result)) {
+                EXPECT_EQ(after, before) << "a failed operation changed the manager";
+            } else {
+                EXPECT_EQ(after, reference);
+            }
+            if (other) {
+                EXPECT_EQ(Describe(*other).empty(), false);
+            }
+            if (manager->GetState("new") != fresh) {
+                delete fresh;  // refused: still the caller's
+            }
+            manager.reset();
+            other.reset();
+            EXPECT_EQ(CountedState::Live(), 0) << "leaked or lost states";
+            if (!reached || ::testing::Test::HasFailure()) {
+                std::cout << "[ failure points ] UtG2DefaultStateMngr::" << op.name << ": " << k - 1
+                          << "\n";
+                total += static_cast<int>(k - 1);
+                break;
+            }
+        }
+    }
+    std::cout << "[ failure points ] state manager, total: " << total << "\n";
+}
+
+}  // namespace
