@@ -8,6 +8,8 @@
 #   snap       a segment pressed near an end point starts exactly there
 #   zoom       the fit is centred; 110 notches past the camera's zoom limit and back keep the view
 #   pick       a click a few pixels beside a line picks it at any zoom
+#   move       the Move state drags the selection; the index finds it at its new place; undo
+#              restores every digit; Space+drag pans; the Zoom state zooms to a dragged box
 #   quit       Ctrl+Q with unsaved changes asks; cancel keeps the window, save writes and quits
 #   signal     SIGTERM with unsaved changes keeps them in FILE.autosave, not in FILE
 #   readonly   a save into a read-only directory fails with the reason and keeps everything;
@@ -15,7 +17,7 @@
 #   symlink    a file reached through a symbolic link is saved through it, its mode kept;
 #              a byte-order mark is accepted
 #   truncated  a 10^5-entity file cut short opens with the entities before the damage,
-#              marked modified, and is not saved over unasked; a click picks within pixels
+#              marked modified, and is not saved over unasked
 #   reread     Ctrl+R asks first; a directory in place of the file is reported; a damaged
 #              file read again can be undone; saving over it keeps numbered copies
 #   proc       starting on /proc/self/mem reports the reason instead of ending the viewer
@@ -26,7 +28,7 @@ viewer=$1
 shot_out=${2:-}
 shift $(($# >= 2 ? 2 : 1))
 sections=("$@")
-((${#sections[@]})) || sections=(edit snap zoom pick quit signal readonly symlink truncated reread proc)
+((${#sections[@]})) || sections=(edit snap zoom pick move quit signal readonly symlink truncated reread proc)
 : "${DISPLAY:?needs an X server (run under xvfb-run)}"
 export SDL_RENDER_DRIVER=software
 
@@ -130,6 +132,16 @@ drag() { # x1 y1 x2 y2
     xdotool mouseup 1
 }
 
+# A band dragged between two world points; waits for the selection count it should give.
+band() { # x1 y1 x2 y2 count
+    local bx1 by1 bx2 by2 start
+    read -r bx1 by1 <<<"$(to_pixel "$1" "$2")"
+    read -r bx2 by2 <<<"$(to_pixel "$3" "$4")"
+    start=$(mark)
+    drag "$bx1" "$by1" "$bx2" "$by2"
+    wait_after "$start" "^status selected $5\$"
+}
+
 key() { # keysym expected-output
     local start
     start=$(mark)
@@ -175,11 +187,7 @@ section_edit() {
     # A band from left to right selects only what lies wholly inside: the circle and the
     # second segment, not the second rectangle it cuts. Delete, undo, save, redo.
     key s '^state Select'
-    read -r bx1 by1 <<<"$(to_pixel 100 102)"
-    read -r bx2 by2 <<<"$(to_pixel 195 15)"
-    start=$(mark)
-    drag "$bx1" "$by1" "$bx2" "$by2"
-    wait_after "$start" '^status selected 2$'
+    band 100 102 195 15 2
     key Delete '^status deleted 2$'
     key ctrl+z '^status undid delete of 2$'
     key ctrl+s '^status saved 6 entities'
@@ -188,11 +196,7 @@ section_edit() {
     key ctrl+shift+z '^status redid delete of 2$'
 
     # A band from right to left also takes what it only touches.
-    read -r bx1 by1 <<<"$(to_pixel 55 50)"
-    read -r bx2 by2 <<<"$(to_pixel 35 40)"
-    start=$(mark)
-    drag "$bx1" "$by1" "$bx2" "$by2"
-    wait_after "$start" '^status selected 1$'
+    band 55 50 35 40 1
     key Escape '^status selected 0$'
 
     # Pan with the Pan state, with the middle button and with an arrow key.
@@ -352,6 +356,61 @@ section_pick() {
     wait_after "$start" '^status selected'
     tail -n +"$((start + 1))" "$out" | grep -q '^status selected 1$' ||
         fail "a click two pixels beside a line did not pick it"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- move ------------------------------------------------------------------------------------
+section_move() {
+    five_entities "$work/move.g2d"
+    cp "$work/move.g2d" "$work/move-original.g2d"
+    start "$work/move.g2d" '^status read 5 entities'
+
+    # Move the circle (centre 120 80, radius 15) by a whole number of pixels.
+    key m '^state Move'
+    read -r px py <<<"$(to_pixel 135 80)"
+    z=$(zoom)
+    start=$(mark)
+    drag "$px" "$py" $((px + 40)) $((py + 20))
+    wait_after "$start" '^status moved 1$'
+    key ctrl+s '^status saved 5 entities'
+    read -r name cx cy r _ <<<"$(sed -n 4p "$work/move.g2d")"
+    awk -v cx="$cx" -v cy="$cy" -v z="$z" 'function abs(v) { return v < 0 ? -v : v }
+        BEGIN { exit !(abs(cx - (120 + 40 / z)) < 1e-3 && abs(cy - (80 - 20 / z)) < 1e-3) }' ||
+        fail "the circle moved to ($cx $cy), expected (120 80) + (40 -20) pixels at zoom $z"
+
+    # The index was told: a band around the new place finds the circle, one around the old
+    # place does not.
+    key s '^state Select'
+    band "$(awk -v c="$cx" 'BEGIN { print c - 17 }')" "$(awk -v c="$cy" 'BEGIN { print c + 17 }')" \
+        "$(awk -v c="$cx" 'BEGIN { print c + 17 }')" "$(awk -v c="$cy" 'BEGIN { print c - 17 }')" 1
+    band 104 96 136 64 0
+
+    key ctrl+z '^status undid move of 1$'
+    key ctrl+s '^status saved 5 entities'
+    cmp -s "$work/move.g2d" "$work/move-original.g2d" || fail "undoing the move did not restore the file"
+
+    # Space held with the left button pans in any state, and draws nothing.
+    key l '^state Segment'
+    before=$(camera)
+    xdotool keydown space
+    drag 400 300 450 330
+    xdotool keyup space
+    sleep 0.2
+    [[ "$(camera)" != "$before" ]] || fail "Space+drag did not pan"
+    grep -q '^status added' <(tail -n +"$start" "$out") && fail "Space+drag drew a segment"
+
+    # The Zoom state shows the dragged box: its width fills the window's width.
+    key z '^state Zoom'
+    start=$(mark)
+    drag 200 150 400 250
+    wait_after "$start" '^camera '
+    sleep 0.2
+    awk -v a="$before" -v b="$(camera)" 'BEGIN { split(b, q, " "); exit !(q[13] > 0) }' ||
+        fail "no camera after the zoom box"
+    read -r ratio <<<"$(grep '^camera ' "$out" | tail -n 2 | awk '{ z[NR] = $13 } END { print z[2] / z[1] }')"
+    awk -v r="$ratio" 'BEGIN { exit !(r > 3.9 && r < 4.1) }' ||
+        fail "a 200-pixel box in an 800-pixel window zoomed by $ratio, not 4"
     key ctrl+q '^quit$'
     ended "quitting"
 }
