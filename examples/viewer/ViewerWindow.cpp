@@ -204,7 +204,8 @@ void ViewerWindow::AdoptRead(std::unique_ptr<UtG2IndexedModel> model,
     if (!model) {
         // Nothing read: the drawing on screen stays, and the file is not saved over unasked.
         m_FileUnreadable = report.outcome != ReadOutcome::Missing;
-        std::cerr << "g2d-viewer: " << report.message << "; the drawing on screen is kept"
+        std::cerr << "g2d-viewer: " << report.message
+                  << (undoable ? "; the drawing on screen is kept" : "; nothing was read")
                   << std::endl;
         SetBanner(report.message);
         Say(report.message);
@@ -231,6 +232,7 @@ void ViewerWindow::AdoptRead(std::unique_ptr<UtG2IndexedModel> model,
                   report.message);
         Say(report.message);
     }
+    UpdateTitle();
 }
 
 bool ViewerWindow::SaveFile()

@@ -10,7 +10,8 @@
 #   pick       a click a few pixels beside a line picks it at any zoom
 #   move       the Move state drags the selection; the index finds it at its new place; undo
 #              restores every digit; Space+drag pans; the Zoom state zooms to a dragged box
-#   quit       Ctrl+Q with unsaved changes asks; cancel keeps the window, save writes and quits
+#   quit       Ctrl+Q and closing the window with unsaved changes ask; cancel keeps the
+#              window, save writes and quits
 #   signal     SIGTERM with unsaved changes keeps them in FILE.autosave, not in FILE
 #   readonly   a save into a read-only directory fails with the reason and keeps everything;
 #              Save As writes elsewhere
@@ -97,7 +98,16 @@ ended() { # what-ended-it
     ((status == 0)) || fail "the viewer exited with status $status after $1"
 }
 alive() { kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended: $*"; }
-title() { xdotool getwindowname "$win"; }
+# Waits (up to 5 s) for the window's title to match a glob pattern.
+wait_title() { # glob what
+    local i
+    for ((i = 0; i < 50; i++)); do
+        # shellcheck disable=SC2053
+        [[ "$(xdotool getwindowname "$win")" == $1 ]] && return 0
+        sleep 0.1
+    done
+    fail "$2: $(xdotool getwindowname "$win")"
+}
 
 # The camera as last printed: "camera viewport X0 Y0 X1 Y1 region XMIN YMIN XMAX YMAX zoom Z".
 camera() { grep '^camera ' "$out" | tail -n 1; }
@@ -423,7 +433,7 @@ section_quit() {
     start "$work/quit.g2d" '^status read 5 entities'
     key ctrl+a '^status selected 5$'
     key Delete '^status deleted 5$'
-    [[ "$(title)" == *"quit.g2d*"* ]] || fail "the title does not mark unsaved changes: $(title)"
+    wait_title '*quit.g2d\**' "the title does not mark unsaved changes"
     key ctrl+q '^prompt unsaved'
     sleep 0.3
     alive "Ctrl+Q with unsaved changes did not ask"
@@ -431,6 +441,13 @@ section_quit() {
     sleep 0.3
     alive "cancelling the prompt ended the viewer"
     cmp -s "$work/quit.g2d" <(five_entities /dev/stdout) || fail "the file changed before a save"
+    # Closing the window, as a window manager asks for it, asks the same.
+    start=$(mark)
+    python3 "$(dirname "$0")/close_window.py" "$win" || fail "could not ask the window to close"
+    wait_after "$start" '^prompt unsaved'
+    key Escape '^prompt closed'
+    sleep 0.3
+    alive "closing the window with unsaved changes ended the viewer"
     key ctrl+q '^prompt unsaved'
     key s '^quit$'
     ended "saving from the quit prompt"
@@ -462,7 +479,7 @@ section_readonly() {
     chmod 555 "$work/locked"
     key ctrl+s '^status not saved: .*Permission denied'
     chmod 755 "$work/locked"
-    [[ "$(title)" == *"model.g2d*"* ]] || fail "a failed save cleared the unsaved mark: $(title)"
+    wait_title '*model.g2d\**' "a failed save cleared the unsaved mark"
     cmp -s "$work/locked/model.g2d" <(five_entities /dev/stdout) || fail "the failed save changed the file"
     [[ "$(ls -A "$work/locked")" == model.g2d ]] || fail "the failed save left a file behind"
     key ctrl+shift+s '^prompt path'
@@ -470,7 +487,7 @@ section_readonly() {
     xdotool type --delay 10 "$work/elsewhere.g2d"
     key Return '^status saved 0 entities to .*elsewhere.g2d'
     [[ "$(cat "$work/elsewhere.g2d")" == 0 ]] || fail "Save As did not write the drawing"
-    [[ "$(title)" == *'elsewhere.g2d' ]] || fail "the title does not name the new file: $(title)"
+    wait_title '*elsewhere.g2d' "the title does not name the new file"
     key ctrl+q '^quit$'
     ended "quitting"
 }
@@ -509,7 +526,7 @@ section_truncated() {
     cp "$work/cut.g2d" "$work/cut-original.g2d"
     start "$work/cut.g2d" '^banner damaged file: showing the 99999 entities before the damage'
     grep -q 'reading stopped at entity 100000 of 100000' "$err" || fail "stderr does not say where"
-    [[ "$(title)" == *"cut.g2d*"* ]] || fail "the damaged drawing is not marked modified: $(title)"
+    wait_title '*cut.g2d\**' "the damaged drawing is not marked modified"
 
     key ctrl+s '^prompt overwrite'
     key Escape '^prompt closed'
