@@ -42,9 +42,7 @@ if [[ -z "$prefix" ]]; then
     built=1
     build=${build:-$work/build}
     prefix=$work/prefix
-    quiet cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
-        -DQRUTGEOM2D_BUILD_TESTS=$tests -DQRUTGEOM2D_BUILD_EXAMPLES=OFF -DQRUTGEOM2D_WERROR=ON
-    quiet cmake --build "$build" -j "$jobs"
+    bash tools/package-build.sh "$build" -DBUILD_SHARED_LIBS=$shared -DQRUTGEOM2D_BUILD_TESTS=$tests
     if [[ "$tests" == ON ]]; then
         quiet ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error
         tail -n 1 "$work/log"
