@@ -18,6 +18,7 @@ struct ZnMB2DT
     ZnMB2DT() : min(T(0), T(0)), max(T(0), T(0)), valid(false) {}
     /// Copies min, max and valid.
     ZnMB2DT(const ZnMB2DT&) = default;
+    /// Copies min, max and valid.
     ZnMB2DT& operator=(const ZnMB2DT&) = default;
     ~ZnMB2DT() = default;
 

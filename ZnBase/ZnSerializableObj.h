@@ -24,7 +24,9 @@ public:
 
 protected:
     ZnSerializableObj() = default;
+    /// Copies nothing: the base holds no state.
     ZnSerializableObj(const ZnSerializableObj&) = default;
+    /// Assigns nothing: the base holds no state.
     ZnSerializableObj& operator=(const ZnSerializableObj&) = default;
     ~ZnSerializableObj() = default;
 };

@@ -14,7 +14,9 @@ struct ZnV2DT
     ZnV2DT() = default;
     /// Sets x, then y.
     ZnV2DT(T x_, T y_) : x(x_), y(y_) {}
+    /// Copies x and y.
     ZnV2DT(const ZnV2DT&) = default;
+    /// Copies x and y.
     ZnV2DT& operator=(const ZnV2DT&) = default;
     ~ZnV2DT() = default;
 

@@ -29,7 +29,9 @@ public:
 
 protected:
     G2BsEntity() = default;
+    /// Copies the bounding box; for Clone and the subclasses' own copies.
     G2BsEntity(const G2BsEntity&) = default;
+    /// Copies the bounding box.
     G2BsEntity& operator=(const G2BsEntity&) = default;
 
     ZnMB2DT<float> m_BoundingBox;  ///< kept up to date by the subclass

@@ -14,7 +14,9 @@ public:
 
 protected:
     VrAbstractCubicView() = default;
+    /// Copies nothing: the base holds no state.
     VrAbstractCubicView(const VrAbstractCubicView&) = default;
+    /// Assigns nothing: the base holds no state.
     VrAbstractCubicView& operator=(const VrAbstractCubicView&) = default;
 };
 

@@ -141,12 +141,12 @@ protected:
     VrRegion2D<int> m_Viewport;       ///< window pixels; yMin is the top row
     VrRegion2D<double> m_ViewRegion;  ///< normalised; yMax is the top edge
     double m_ZoomFactor;              ///< pixels per normalised unit, both axes
-    double m_BoundXMin;               ///< bound of the whole drawing, as stored
-    double m_BoundYMin;
-    double m_BoundZMin;
-    double m_BoundXMax;
-    double m_BoundYMax;
-    double m_BoundZMax;
+    double m_BoundXMin;               ///< bound of the whole drawing, as stored: least x
+    double m_BoundYMin;               ///< least y of the bound
+    double m_BoundZMin;               ///< least z of the bound (stored and returned only)
+    double m_BoundXMax;               ///< greatest x of the bound
+    double m_BoundYMax;               ///< greatest y of the bound
+    double m_BoundZMax;               ///< greatest z of the bound (stored and returned only)
 
 private:
     // Validates, stores and updates the zoom: the common tail of every region change.

@@ -15,6 +15,7 @@ public:
     VrPoint2D() : x(T(0)), y(T(0)) {}
     /// Sets x, then y.
     VrPoint2D(const T& x_, const T& y_) : x(x_), y(y_) {}
+    /// Copies x and y.
     VrPoint2D(const VrPoint2D&) = default;
     /// Copies x and y; assigning a point to itself changes nothing.
     VrPoint2D& operator=(const VrPoint2D&) = default;

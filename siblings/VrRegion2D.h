@@ -24,7 +24,9 @@ public:
     VrRegion2D(T xMin_, T yMin_, T xMax_, T yMax_)
         : xMin(xMin_), yMin(yMin_), xMax(xMax_), yMax(yMax_)
     {}
+    /// Copies the four values.
     VrRegion2D(const VrRegion2D&) = default;
+    /// Copies the four values.
     VrRegion2D& operator=(const VrRegion2D&) = default;
     ~VrRegion2D() = default;
 

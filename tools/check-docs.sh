@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the API reference with Doxygen (docs/Doxyfile.in) and fails on any warning: every
+# public class and member of the installed headers carries a /// line (or ///< after it).
+# Usage: bash tools/check-docs.sh [BUILD-DIR (default build/docs)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/docs}
+command -v doxygen >/dev/null || { echo "doxygen not found (Debian package doxygen)"; exit 1; }
+cmake -S . -B "$build" -G Ninja -DQRUTGEOM2D_BUILD_TESTS=OFF -DQRUTGEOM2D_BUILD_EXAMPLES=OFF \
+    >/dev/null
+warnings="$build/docs/warnings.txt"
+if ! cmake --build "$build" --target docs >"$build/docs.log" 2>&1 || [[ -s "$warnings" ]]; then
+    if [[ -s "$warnings" ]]; then
+        sed "s|^$PWD/||" "$warnings"
+    else
+        cat "$build/docs.log"
+    fi
+    echo
+    echo "API reference FAILED: the public headers above have undocumented or badly documented"
+    echo "members. Give each public class, member and free function a /// line before it (or a"
+    echo "///< after it), defaulted and deleted copy members included; then run"
+    echo "bash tools/check-docs.sh again."
+    exit 1
+fi
+echo "API reference built with no warning: $build/docs/html/index.html"
