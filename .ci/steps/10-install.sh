@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Host projects outside the tree build and run against an installed prefix (find_package,
-# pkg-config, the documentation's examples, add_subdirectory), with no LD_LIBRARY_PATH: once
-# with the shared libraries, whose exports are checked, and once with static libraries, whose
-# build also runs the unit tests.
+# The package as a host meets it, with no LD_LIBRARY_PATH anywhere. One shared build
+# (build/package) serves three checks: the installed prefix (find_package with and without
+# the Index component, a host without Boost, pkg-config, the documentation's examples,
+# add_subdirectory, the exported names), the CPack .deb unpacked with dpkg -x, and the binary
+# interface against abi/. Then a static build runs the unit tests and the same host checks.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash tools/check-install.sh
-bash tools/check-install.sh --static --tests
+bash tools/check-install.sh --build build/package
+bash tools/check-package.sh build/package
+bash tools/check-abi.sh build/package
+bash tools/check-install.sh --static --tests --build build/static
