@@ -186,8 +186,6 @@ bool IsCloseTo(const ZnMB2DT<float>& box, const ZnV2DT<float>& point, float reac
     return dx * dx + dy * dy <= r * r;
 }
 
-constexpr std::size_t kMinSlots = 16;
-
 const std::string& RedrawMessage()
 {
     static const std::string message("REDRAW");
