@@ -25,6 +25,21 @@ protected:
 
 namespace {
 
+// Whether changing `changed` of a model's `total` entities goes faster past the index: the
+// indexed model then notices and builds its index anew in one pass at its next call (about a
+// fifth of the time of one insertion or removal per entity), instead of changing it entry by
+// entry.
+bool PastTheIndex(std::size_t changed, std::size_t total)
+{
+    return changed > 1000 && changed * 8 > total;
+}
+
+// Removes `entity` from the model, past the index when `bulk`; the caller owns it then.
+G2BsEntity* TakeFrom(UtG2IndexedModel& model, G2BsEntity* entity, bool bulk)
+{
+    return bulk ? model.UtG2DefaultModel::Remove(entity) : model.Remove(entity);
+}
+
 // Entities that entered or left the model, each with its place in model order when it was
 // in the model. Out of the model, the step owns them.
 class MembershipStep : public UndoStack::Step
@@ -64,8 +79,9 @@ private:
     void TakeOut(UndoTarget& target)
     {
         UtG2IndexedModel& model = target.CurrentModel();
+        const bool bulk = PastTheIndex(m_Entries.size(), model.GetAllElements().size());
         for (const Entry& entry : m_Entries) {
-            model.Remove(entry.entity);
+            TakeFrom(model, entry.entity, bulk);
         }
         m_InModel = false;
     }
@@ -81,17 +97,16 @@ private:
         }
         const std::list<G2BsEntity*> all = model.GetAllElements();
         const std::size_t first = std::min(m_Entries.front().index, all.size());
+        const std::size_t moving = all.size() - first + m_Entries.size();
+        const bool bulk = PastTheIndex(moving, all.size() + m_Entries.size());
         std::vector<G2BsEntity*> tail;
         auto it = all.begin();
         std::advance(it, static_cast<std::ptrdiff_t>(first));
         for (; it != all.end(); ++it) {
-            tail.push_back(model.Remove(*it));
+            tail.push_back(TakeFrom(model, *it, bulk));
         }
-        // Many entities go back faster past the index: the indexed model notices and builds
-        // its index anew in one pass at its next call, instead of one insertion each.
-        const bool many = tail.size() + m_Entries.size() > BulkThreshold;
-        auto put = [&model, many](G2BsEntity* entity) {
-            many ? model.UtG2DefaultModel::Add(entity) : model.Add(entity);
+        auto put = [&model, bulk](G2BsEntity* entity) {
+            bulk ? model.UtG2DefaultModel::Add(entity) : model.Add(entity);
         };
         std::size_t next = 0;
         std::size_t place = first;
@@ -109,7 +124,6 @@ private:
         m_InModel = true;
     }
 
-    static constexpr std::size_t BulkThreshold = 2000;
     std::vector<Entry> m_Entries;  ///< sorted by place
     bool m_Added;                  ///< the edit added these entities (else removed them)
     bool m_InModel;                ///< the entities are in the model (else owned here)
@@ -234,8 +248,9 @@ std::size_t UndoStack::RemoveAndRecord(UtG2IndexedModel& model,
         }
         ++index;
     }
+    const bool bulk = PastTheIndex(entries.size(), index);
     for (const MembershipStep::Entry& entry : entries) {
-        model.Remove(entry.entity);
+        TakeFrom(model, entry.entity, bulk);
     }
     const std::size_t removed = entries.size();
     if (removed > 0) {
