@@ -5,7 +5,9 @@
 # g2d-import and, with --bench, runs `g2d-viewer --bench` on each form side by side under Xvfb
 # with SDL's software renderer. Nothing fetched is kept in the source tree.
 #   bash benchmarks/world-atlas.sh [--bench] [OUT_DIR]     (OUT_DIR default: build/world-atlas)
-# Needs npm, and g2d-import / g2d-viewer built in build/dev (or IMPORT=..., VIEWER=...).
+#   SHOT=docs/images/viewer-map-loading.png bash benchmarks/world-atlas.sh   (a screenshot too)
+# Needs npm, and g2d-import / g2d-viewer built in build/dev (or IMPORT=..., VIEWER=...); the
+# benchmark and the screenshot need xvfb-run, the screenshot xdotool and ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=0
@@ -43,12 +45,43 @@ ls -l "$out"
 
 if ((bench)); then
     [[ -x "$viewer" ]] || { echo "world-atlas: $viewer is not built" >&2; exit 1; }
-    echo "== $(uname -srm), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2)"
+    echo "== $(uname -srm), $(nproc) cores,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2)"
     echo "== load before: $(uptime)"
-    for file in countries-10m.g2d countries-10m-simplified.g2d countries-10m-segments.g2d \
-        countries-10m.json; do
-        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-            "$viewer" --bench "$out/$file" --software --size 1024x768
+    run() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$viewer" --bench "$@" \
+        --software --size 1024x768; }
+    # The full and the simplified map one after the other, REPEAT times (default 5), about the
+    # drawing's centre (open sea at x20 and x100) and about central Europe; a loaded machine
+    # varies from run to run, so compare the medians of the runs.
+    for ((rep = 1; rep <= ${REPEAT:-5}; rep++)); do
+        for at in "" "--at 10,50"; do
+            for file in countries-10m.g2d countries-10m-simplified.g2d; do
+                # shellcheck disable=SC2086
+                run "$out/$file" $at
+            done
+        done
     done
+    run "$out/countries-10m-segments.g2d" --no-lod
+    run "$out/countries-10m-segments.g2d"
+    run "$out/countries-10m.json"
+    run  # the generated drawing of 100000 small shapes
     echo "== load after: $(uptime)"
+fi
+
+# With --shot FILE: the map on screen while Ctrl+R reads it again, the progress bar drawn over.
+if [[ -n "${SHOT:-}" ]]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
+        "$0" --software --size 1024x640 "$1" >/dev/null 2>&1 &
+        pid=$!
+        win=$(timeout 15 xdotool search --sync --name "^g2d-viewer" | head -n 1)
+        for ((i = 0; i < 100; i++)); do
+            xdotool getwindowname "$win" | grep -q "| read " && break
+            sleep 0.1
+        done
+        xdotool windowfocus --sync "$win" 2>/dev/null || true
+        xdotool key --clearmodifiers ctrl+r
+        sleep 0.25
+        import -window "$win" "$2"
+        xdotool key --clearmodifiers ctrl+q
+        wait "$pid" || true' "$viewer" "$out/countries-10m.json" "$SHOT"
+    echo "== screenshot: $SHOT"
 fi
