@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The viewer's level-of-detail rules, without SDL or X.
+# The viewer's level-of-detail rules and its progress stream, without SDL or X.
 if(TARGET QrUtGeom2DViewerFiles)
-    add_executable(qrutgeom2d_lod_tests "${CMAKE_CURRENT_SOURCE_DIR}/lod/LodCanvasTest.cpp")
+    file(GLOB lod_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/lod/*.cpp")
+    add_executable(qrutgeom2d_lod_tests ${lod_sources})
     target_link_libraries(qrutgeom2d_lod_tests PRIVATE QrUtGeom2DViewerFiles QrUtGeom2DShapes
         GTest::gtest_main)
     set_target_properties(qrutgeom2d_lod_tests PROPERTIES CXX_EXTENSIONS OFF)
