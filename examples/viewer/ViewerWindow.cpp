@@ -833,6 +833,7 @@ int ViewerWindow::Run()
         if (m_Load) {
             if (m_Load->Finished()) {
                 LoadFile();
+                UpdateTitle();  // the title says what was read before the first frame is drawn
             }
             m_Dirty = true;
         }
