@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "G2BsEntity.h"
+
+class UtG2DefaultModel;
 #include "ZnBase/ZnMB2DT.h"
 #include "ZnBase/ZnV2DT.h"
 
@@ -134,6 +136,19 @@ struct ModelFixture;
 std::shared_ptr<ModelFixture> GetModelFixture(const DataSet& data);
 /// The default model's entity for each id (for baselines that build entity lists).
 const std::vector<G2BsEntity*>& FixtureEntities(const ModelFixture& fixture);
+/// A new fixture, not cached: a default or indexed model of `data`, built in id order or, with
+/// `edited`, as the edited variants are (entities allocated in random order, then n random
+/// moves to the end).
+std::shared_ptr<ModelFixture> BuildModelFixture(const DataSet& data, bool indexed, bool edited);
+/// The fixture's model (it owns the fixture's entities).
+UtG2DefaultModel& FixtureModel(ModelFixture& fixture);
+/// The raw std::list over copies of the entities (built only for the cached default fixture).
+const std::list<G2BsEntity*>& FixtureRaw(const ModelFixture& fixture);
+/// Ids of a list of the fixture's entities (0xFFFFFFFF for one it does not know).
+void FixtureIds(const ModelFixture& fixture, const std::list<G2BsEntity*>& list, Ids& out);
+
+/// Registers the benchmarks behind the goal table: interleaved passes, medians, ratios.
+void RegisterGoalBenchmarks();
 
 /// Text of the whole default model of a data set (its Write output), cached.
 std::shared_ptr<const std::string> GetModelText(const DataSet& data);

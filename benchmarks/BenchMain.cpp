@@ -126,6 +126,7 @@ void RegisterAll()
             RegisterMutationBenchmarks(shape, n);
         }
     }
+    RegisterGoalBenchmarks();
 }
 
 }  // namespace

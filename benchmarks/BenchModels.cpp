@@ -322,6 +322,26 @@ private:
 
 }  // namespace
 
+std::shared_ptr<ModelFixture> BuildModelFixture(const DataSet& data, bool indexed, bool edited)
+{
+    return BuildFixture(data, indexed ? ModelType::Indexed : ModelType::Default, false, edited);
+}
+
+UtG2DefaultModel& FixtureModel(ModelFixture& fixture)
+{
+    return *fixture.model;
+}
+
+const std::list<G2BsEntity*>& FixtureRaw(const ModelFixture& fixture)
+{
+    return fixture.raw;
+}
+
+void FixtureIds(const ModelFixture& fixture, const std::list<G2BsEntity*>& list, Ids& out)
+{
+    fixture.ToIds(list, out);
+}
+
 std::shared_ptr<ModelFixture> GetModelFixture(const DataSet& data)
 {
     return GetFixture(data, ModelType::Default, false);
