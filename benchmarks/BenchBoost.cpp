@@ -218,10 +218,11 @@ void RegisterBoostMutationBenchmarks(Shape shape, std::size_t n)
     const std::string size = "/" + std::to_string(n);
     for (bool packed : {true, false}) {
         const std::string impl = packed ? "BoostPacked" : "BoostInserted";
-        benchmark::RegisterBenchmark(("Add" + tail + impl + size).c_str(),
+        auto* b = benchmark::RegisterBenchmark(("Add" + tail + impl + size).c_str(),
                                      [=](benchmark::State& s) { AddTree(s, shape, n, packed); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+        RepeatAtLargeN(b, n, true);
     }
 }
 

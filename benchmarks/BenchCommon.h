@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "G2BsEntity.h"
 
 class UtG2DefaultModel;
@@ -146,6 +148,18 @@ UtG2DefaultModel& FixtureModel(ModelFixture& fixture);
 const std::list<G2BsEntity*>& FixtureRaw(const ModelFixture& fixture);
 /// Ids of a list of the fixture's entities (0xFFFFFFFF for one it does not know).
 void FixtureIds(const ModelFixture& fixture, const std::list<G2BsEntity*>& list, Ids& out);
+
+/// At N = 10^6: five repetitions, only their median reported (with `onePass`, one iteration
+/// each, for benchmarks whose iteration is a whole pass over the data).
+inline void RepeatAtLargeN(benchmark::internal::Benchmark* b, std::size_t n, bool onePass)
+{
+    if (n >= 1000000) {
+        b->Repetitions(5)->ReportAggregatesOnly(true);
+        if (onePass) {
+            b->Iterations(1);
+        }
+    }
+}
 
 /// Registers the benchmarks behind the goal table: interleaved passes, medians, ratios.
 void RegisterGoalBenchmarks();

@@ -118,9 +118,12 @@ void RegisterAll()
                     const std::string name = std::string(OpName(op)) + "/" + ShapeName(shape) + "/" + kind.name +
                                              "/" + std::to_string(n);
                     const SubjectKind* k = &kind;
-                    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
-                        QueryBenchmark(s, *k, shape, n, op);
-                    })->Unit(benchmark::kMicrosecond);
+                    RepeatAtLargeN(benchmark::RegisterBenchmark(name.c_str(),
+                                                                [=](benchmark::State& s) {
+                                                                    QueryBenchmark(s, *k, shape, n, op);
+                                                                })
+                                       ->Unit(benchmark::kMicrosecond),
+                                   n, false);
                 }
             }
             RegisterMutationBenchmarks(shape, n);

@@ -804,10 +804,13 @@ void ReadRawTokens(benchmark::State& state, Shape shape, std::size_t n)
     }
 }
 
+// Whole passes (Add of N, a Read, a Write, a removal pass): at N = 10^6, one pass a
+// repetition, five repetitions, the median reported.
 template <typename Fn>
-void Register(const std::string& name, Fn fn)
+void Register(const std::string& name, std::size_t n, Fn fn)
 {
-    benchmark::RegisterBenchmark(name.c_str(), fn)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    RepeatAtLargeN(benchmark::RegisterBenchmark(name.c_str(), fn)->UseManualTime()->Unit(benchmark::kMicrosecond), n,
+                   true);
 }
 
 }  // namespace
@@ -822,38 +825,38 @@ void RegisterMutationBenchmarks(Shape shape, std::size_t n)
 #endif
     for (const auto& [model, type] : models) {
         const std::string name = "Add" + tail + model + size;
-        Register(name, [=](benchmark::State& s) { AddModel(s, shape, n, type, name); });
+        Register(name, n, [=](benchmark::State& s) { AddModel(s, shape, n, type, name); });
     }
-    Register("Add" + tail + "RawList" + size, [=](benchmark::State& s) { AddRawList(s, shape, n); });
-    Register("Add" + tail + "FlatVector" + size, [=](benchmark::State& s) { AddFlatVector(s, shape, n); });
+    Register("Add" + tail + "RawList" + size, n, [=](benchmark::State& s) { AddRawList(s, shape, n); });
+    Register("Add" + tail + "FlatVector" + size, n, [=](benchmark::State& s) { AddFlatVector(s, shape, n); });
     RegisterBoostMutationBenchmarks(shape, n);
     RegisterQtMutationBenchmarks(shape, n);
 
     for (const auto& [model, type] : models) {
         const std::string name = "RemoveBox" + tail + model + size;
-        Register(name, [=](benchmark::State& s) { RemoveBoxModel(s, shape, n, type, name); });
+        Register(name, n, [=](benchmark::State& s) { RemoveBoxModel(s, shape, n, type, name); });
     }
-    Register("RemoveBox" + tail + "RawList" + size, [=](benchmark::State& s) { RemoveBoxRawList(s, shape, n); });
+    Register("RemoveBox" + tail + "RawList" + size, n, [=](benchmark::State& s) { RemoveBoxRawList(s, shape, n); });
     for (const auto& [model, type] : models) {
         const std::string name = "RemovePtr" + tail + model + size;
-        Register(name, [=](benchmark::State& s) { RemovePtrModel(s, shape, n, type, name); });
+        Register(name, n, [=](benchmark::State& s) { RemovePtrModel(s, shape, n, type, name); });
     }
-    Register("RemovePtr" + tail + "RawList" + size, [=](benchmark::State& s) { RemovePtrRawList(s, shape, n); });
+    Register("RemovePtr" + tail + "RawList" + size, n, [=](benchmark::State& s) { RemovePtrRawList(s, shape, n); });
     for (const auto& [model, type] : models) {
         const std::string name = "RemovePtrInOrder" + tail + model + size;
-        Register(name, [=](benchmark::State& s) { RemovePtrInOrderModel(s, shape, n, type, name); });
+        Register(name, n, [=](benchmark::State& s) { RemovePtrInOrderModel(s, shape, n, type, name); });
     }
-    Register("RemovePtrInOrder" + tail + "RawList" + size,
+    Register("RemovePtrInOrder" + tail + "RawList" + size, n,
              [=](benchmark::State& s) { RemovePtrInOrderRawList(s, shape, n); });
     for (const auto& [model, type] : models) {
         const std::string name = "Write" + tail + model + size;
-        Register(name, [=](benchmark::State& s) { WriteModel(s, shape, n, type, name); });
+        Register(name, n, [=](benchmark::State& s) { WriteModel(s, shape, n, type, name); });
     }
     for (const auto& [model, type] : models) {
         const std::string name = "Read" + tail + model + size;
-        Register(name, [=](benchmark::State& s) { ReadModel(s, shape, n, type, name); });
+        Register(name, n, [=](benchmark::State& s) { ReadModel(s, shape, n, type, name); });
     }
-    Register("Read" + tail + "RawTokens" + size, [=](benchmark::State& s) { ReadRawTokens(s, shape, n); });
+    Register("Read" + tail + "RawTokens" + size, n, [=](benchmark::State& s) { ReadRawTokens(s, shape, n); });
 }
 
 }  // namespace bench

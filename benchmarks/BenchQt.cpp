@@ -123,6 +123,7 @@ void AddScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
 {
     const DataSet& data = GetData(shape, n);
     double perEntity = 0;
+    double indexBuild = 0;
     for (auto _ : state) {
         const std::size_t heap0 = HeapInUse();
         std::vector<BoxItem*> items;
@@ -135,16 +136,21 @@ void AddScene(benchmark::State& state, Shape shape, std::size_t n, bool bsp)
         for (BoxItem* item : items) {
             scene->addItem(item);
         }
-        // The rest of the work of adding, which Qt defers to its event loop.
+        // The rest of the work of adding, which Qt defers to its event loop, and the BSP
+        // index, which Qt builds on the first query: both are part of making the scene
+        // answer, so both are in the figure (the index build also on its own).
         QCoreApplication::processEvents();
         const auto t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        // Items and scene. The BSP tree, built by the first query, is not counted: tearing a
-        // scene down after it was built takes many seconds at 10^6 items.
+        scene->items(QRectF(0, 0, 1, 1), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+        const auto t2 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        indexBuild = std::chrono::duration<double>(t2 - t1).count();
+        // Items, scene and (with BspTreeIndex) the index.
         perEntity = static_cast<double>(HeapInUse() - heap0 - items.capacity() * sizeof(void*)) /
                     static_cast<double>(n);
     }
     state.counters["bytes_per_entity"] = perEntity;
+    state.counters["first_query_us"] = indexBuild * 1e6;
 }
 
 }  // namespace
@@ -176,10 +182,11 @@ void RegisterQtMutationBenchmarks(Shape shape, std::size_t n)
     const std::string size = "/" + std::to_string(n);
     for (bool bsp : {false, true}) {
         const std::string impl = bsp ? "QtBspTree" : "QtNoIndex";
-        benchmark::RegisterBenchmark(("Add" + tail + impl + size).c_str(),
+        auto* b = benchmark::RegisterBenchmark(("Add" + tail + impl + size).c_str(),
                                      [=](benchmark::State& s) { AddScene(s, shape, n, bsp); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+        RepeatAtLargeN(b, n, true);
     }
 }
 

@@ -8,8 +8,14 @@
 #   bash tools/bench.sh --quick   uniform data only, shorter timing
 #   bash tools/bench.sh --smoke   N <= 1000, for checking that everything runs
 #
+# The goal figures at 10^6 come from interleaved passes inside the binary (see
+# benchmarks/BenchGoals.cpp); every ladder figure at 10^6 is the median of 5 repetitions. The run
+# is pinned to one core with taskset (BENCH_CPU, default: the last core) and the load average is
+# recorded at its start and end. A full run takes about 20 minutes on one core.
+#
 # Environment: BENCH_FILTER (a --benchmark_filter regex), BENCH_MIN_TIME (seconds per
-# benchmark), BENCH_MACHINE (name used in the file name; default: the host name), JOBS.
+# benchmark), BENCH_MACHINE (name used in the file name; default: the host name), BENCH_CPU,
+# JOBS.
 # Needs: cmake, ninja, g++, libbenchmark-dev, python3, gnuplot; optional peers libboost-dev and
 # qtbase5-dev (each skipped with a configure message when missing).
 set -euo pipefail
@@ -45,14 +51,22 @@ if [[ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]]; then
     commit="$commit (with local changes)"
 fi
 
+cpu="${BENCH_CPU:-$(($(nproc 2>/dev/null || echo 1) - 1))}"
+pin=()
+if command -v taskset >/dev/null 2>&1; then
+    pin=(taskset -c "$cpu")
+fi
+load_start="$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)"
+started=$(date +%s)
 status=0
-"$build/benchmarks/qrutgeom2d_bench" --benchmark_filter="$filter" --benchmark_min_time="$min_time" \
-    --benchmark_out="$json" --benchmark_out_format=json || status=$?
+"${pin[@]}" "$build/benchmarks/qrutgeom2d_bench" --benchmark_filter="$filter" \
+    --benchmark_min_time="$min_time" --benchmark_out="$json" --benchmark_out_format=json || status=$?
+elapsed=$(($(date +%s) - started))
 
-# The load at the end tells whether other work shared the machine during the run.
+# The load at both ends tells whether other work shared the machine during the run.
 load_end="$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)"
 python3 tools/bench_report.py "$json" "$outdir/$stamp.md" "$outdir/$stamp.png" "$commit" \
-    "$mode (filter '$filter', min time ${min_time} s); load average at the end: ${load_end}" || status=$?
+    "$mode (filter '$filter', min time ${min_time} s), ${pin[*]:-not pinned}, ${elapsed} s; load average (1, 5, 15 min) at the start: ${load_start}, at the end: ${load_end}" || status=$?
 echo "results: $outdir/$stamp.md, plot: $outdir/$stamp.png"
 if ((status != 0)); then
     echo "the run or its report failed (a differing answer is named on the results page)" >&2

@@ -40,9 +40,14 @@ def load(path):
     rows = {}
     errors = []
     for b in doc["benchmarks"]:
+        name = b["name"]
         if b.get("run_type") == "aggregate":
-            continue
-        parts = [p for p in b["name"].split("/") if p != "manual_time" and not p.startswith("iterations:")]
+            # Repeated benchmarks (N = 10^6) report their median pass only.
+            if b.get("aggregate_name") != "median":
+                continue
+            name = name[:-len("_median")] if name.endswith("_median") else name
+        parts = [p for p in name.split("/") if p != "manual_time" and not p.startswith("iterations:")
+                 and not p.startswith("repeats:")]
         if len(parts) != 4:
             continue
         op, shape, impl, n = parts[0], parts[1], parts[2], int(parts[3])
@@ -54,6 +59,8 @@ def load(path):
             "real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads",
             "family_index", "per_family_instance_index")}
         rows[(op, shape, impl, n)] = {"us": us, "counters": counters, "iterations": b["iterations"]}
+        if b.get("run_type") == "aggregate":
+            rows[(op, shape, impl, n)]["median_of"] = b.get("repetitions")
     return doc["context"], rows, errors
 
 
@@ -96,6 +103,123 @@ class Report:
             return None
         count = n if op == "Add" else max(n // 10, 1)
         return us * 1e3 / count
+
+
+def ladder_sizes(rep):
+    return sorted({k[3] for k in rep.rows if k[0] not in ("Goal", "Memory")})
+
+
+# The goals at 10^6, each from one interleaved benchmark: (goal, benchmark, counter, test, note).
+GOALS = [
+    ("Default model small window <= 0.75x the raw std::list walk (default allocation)",
+     ("uniform", "LinearWalk"), "DefaultModel_over_RawList", lambda v: v <= 0.75),
+    ("  the same, visitor form", ("uniform", "LinearWalk"), "DefaultModelVisitor_over_RawList", lambda v: v <= 0.75),
+    ("Default model small window within 1.3x of the bandwidth floor of the bytes it reads",
+     ("uniform", "LinearWalk"), "DefaultModel_over_bandwidth_floor", lambda v: v <= 1.3),
+    ("  (context) default model / branch-free flat scan", ("uniform", "LinearWalk"),
+     "DefaultModel_over_FlatBranchFree", None),
+    ("  (context) default model / AVX2 flat scan", ("uniform", "LinearWalk"), "DefaultModel_over_FlatAvx2", None),
+    ("Edited model after Compact() within 1.3x of a freshly built one (same entities)",
+     ("uniform", "EditedCompacted"), "Compacted_over_Fresh", lambda v: v <= 1.3),
+    ("  (context) edited model before Compact / fresh", ("uniform", "EditedCompacted"), "Edited_over_Fresh", None),
+    ("Indexed small window, cold windows, <= 1.3x rtree (packed) into a reused vector, sorted into model order",
+     ("uniform", "IndexedSmallCold"), "IndexedModel_over_TreeModelOrder", lambda v: v <= 1.3),
+    ("  the same after Compact (packed tree)", ("uniform", "IndexedSmallCold"),
+     "IndexedCompacted_over_TreeModelOrder", lambda v: v <= 1.3),
+    ("  (context) indexed / rtree in model order with each hit re-tested against its entity",
+     ("uniform", "IndexedSmallCold"), "IndexedModel_over_TreeModelOrderRetest", None),
+    ("Indexed large window, cold, <= 1.0x the same", ("uniform", "IndexedLargeCold"),
+     "IndexedModel_over_TreeModelOrder", lambda v: v <= 1.0),
+    ("  the same after Compact", ("uniform", "IndexedLargeCold"), "IndexedCompacted_over_TreeModelOrder",
+     lambda v: v <= 1.0),
+    ("  (context) indexed / rtree in model order, hits re-tested", ("uniform", "IndexedLargeCold"),
+     "IndexedModel_over_TreeModelOrderRetest", None),
+    ("Indexed inside query, cold, <= 1.0x the same", ("uniform", "IndexedInsideCold"),
+     "IndexedModel_over_TreeModelOrder", lambda v: v <= 1.0),
+    ("  the same after Compact", ("uniform", "IndexedInsideCold"), "IndexedCompacted_over_TreeModelOrder",
+     lambda v: v <= 1.0),
+    ("  (context) indexed / rtree in model order, hits re-tested", ("uniform", "IndexedInsideCold"),
+     "IndexedModel_over_TreeModelOrderRetest", None),
+    ("Indexed visitor form (small window, cold) <= 1.5x the raw tree query in tree order",
+     ("uniform", "IndexedSmallCold"), "IndexedVisitor_over_TreeOrder", lambda v: v <= 1.5),
+    ("  the same after Compact", ("uniform", "IndexedSmallCold"), "IndexedCompactedVisitor_over_TreeOrder",
+     lambda v: v <= 1.5),
+    ("  (context) visitor after Compact / rtree in model order, hits re-tested", ("uniform", "IndexedSmallCold"),
+     "IndexedCompactedVisitor_over_TreeModelOrderRetest", None),
+    ("Read of 10^6 segments >= 4x faster than through the stream's own >>",
+     ("segments", "TextRead"), "StreamRead_over_Read", lambda v: v >= 4.0),
+    ("Read of 10^6 segments within 1.3x of a bare from_chars of the same tokens",
+     ("segments", "TextRead"), "Read_over_FromChars", lambda v: v <= 1.3),
+    ("Write of 10^6 segments >= 4x faster than through the stream's own <<",
+     ("segments", "TextWrite"), "StreamWrite_over_Write", lambda v: v >= 4.0),
+]
+
+
+def goal_lines(rep, add):
+    add("## Goals at 10^6 (interleaved passes, one process)")
+    add("")
+    add("Each ratio is the median over %s passes of (first contender's pass time / second's), the"
+        " contenders' passes interleaved and their order rotated every round." %
+        ("%.0f" % (rep.counter("Goal", "uniform", "LinearWalk", BIG, "passes") or 0)))
+    add("")
+    add("| Goal | Ratio | Verdict |")
+    add("|---|---|---|")
+    for text, (shape, goal), counter, ok in GOALS:
+        v = rep.counter("Goal", shape, goal, BIG, counter)
+        verdict = "no goal" if ok is None else ("not measured" if v is None else ("met" if ok(v) else "not met"))
+        add("| %s | %s | %s |" % (text, fmt_ratio(v), verdict))
+    # Memory: the worst size of the ladder.
+    for impl, limit in [("DefaultModel", 60.0), ("IndexedModel", 120.0)]:
+        pts = [(n, rep.counter("Memory", "uniform", impl, n, "model_bytes_per_entity"),
+                rep.counter("Memory", "uniform", impl, n, "compacted_bytes_per_entity"))
+               for (op, shape, i, n) in rep.rows if op == "Memory" and i == impl]
+        pts = [p for p in pts if p[1] is not None]
+        if not pts:
+            add("| %s own memory <= %.0f B per entity, every N from 10^5 to 2^21 + 1 | - | not measured |" %
+                (impl, limit))
+            continue
+        worst = max(pts, key=lambda p: p[1])
+        worst_c = max(pts, key=lambda p: p[2] if p[2] is not None else 0)
+        add("| %s own memory <= %.0f B per entity, every N from 10^5 to 2^21 + 1 (after Add) | worst %.1f B "
+            "(N = %d) | %s |" % (impl, limit, worst[1], worst[0], "met" if worst[1] <= limit else "not met"))
+        add("|   the same after Compact | worst %.1f B (N = %d) | %s |" %
+            (worst_c[2], worst_c[0], "met" if worst_c[2] <= limit else "not met"))
+    add("")
+    bw = rep.counter("Goal", "machine", "Floors", BIG, "bandwidth_GBps")
+    lat = rep.counter("Goal", "machine", "Floors", BIG, "latency_ns")
+    if bw is not None:
+        add("Machine floors, measured by the benchmark binary: streaming read bandwidth %.1f GB/s (256 MiB"
+            " buffer), random dependent load %.0f ns (one random cycle through 256 MiB)." % (bw, lat))
+        floor = rep.counter("Goal", "uniform", "LinearWalk", BIG, "bandwidth_floor_us")
+        if floor is not None:
+            add("The default model's small-window walk must read 88 bytes per entity (its 24-byte list node"
+                " and the 64-byte chunk holding the entity's box): %s for the 8 windows of a pass at that"
+                " bandwidth." % fmt_time(floor))
+        add("")
+    add("### Contenders' median passes")
+    add("")
+    add("| Benchmark | Contender | Median pass |")
+    add("|---|---|---|")
+    for (op, shape, impl, n), row in sorted(rep.rows.items()):
+        if op != "Goal" or impl == "Floors":
+            continue
+        for k, v in sorted(row["counters"].items()):
+            if k.endswith("_us") and not k.endswith("floor_us"):
+                add("| %s/%s | %s | %s |" % (shape, impl, k[:-3], fmt_time(v)))
+    add("")
+    add("### Own memory of the models per entity (entities excluded), uniform rectangles")
+    add("")
+    add("| N | DefaultModel after Add | after Compact | IndexedModel after Add | after Compact |")
+    add("|---|---|---|---|---|")
+    ns = sorted({n for (op, shape, i, n) in rep.rows if op == "Memory"})
+    for n in ns:
+        cells = []
+        for impl in ["DefaultModel", "IndexedModel"]:
+            for c in ["model_bytes_per_entity", "compacted_bytes_per_entity"]:
+                v = rep.counter("Memory", "uniform", impl, n, c)
+                cells.append("-" if v is None else "%.1f B" % v)
+        add("| %d | %s |" % (n, " | ".join(cells)))
+    add("")
 
 
 def goal_rows(rep):
@@ -214,7 +338,10 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
             add("- `%s`: %s" % (name, msg))
         add("")
 
-    add("## Goals")
+    goal_lines(rep, add)
+    add("## Ladder figures against the earlier goals")
+    add("")
+    add("From the size ladder; at N = 10^6 each figure is the median of 5 repetitions.")
     add("")
     add("| Goal | Measure | uniform | clustered | segments | Verdict |")
     add("|---|---|---|---|---|---|")
@@ -263,7 +390,7 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
     add("| list Add (DefaultModel), per entity | 40 ns | %s |" % ("-" if lst is None else fmt_time(lst / 1e3)))
     add("")
 
-    sizes = sorted({k[3] for k in rep.rows})
+    sizes = ladder_sizes(rep)
     add("## Queries")
     add("")
     for op in QUERY_OPS:
@@ -329,7 +456,7 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
 
 
 def plot(rep, out_png):
-    sizes = sorted({k[3] for k in rep.rows})
+    sizes = ladder_sizes(rep)
     ops = ["OverlapSmall", "OverlapLarge"]
     # One column per data shape that was run (a quick run has only the uniform one).
     shapes = [shape for shape in SHAPES

@@ -240,6 +240,8 @@ bool UtG2DefaultModel::ReadEntities(std::istream& is)
         if (!entity) {
             return false;
         }
+        // Add looks the new entity up in the pointer table: fetch its slot while it reads.
+        m_Impl->table.Prefetch(entity.get());
         entity->Read(is);  // a throwing Read: the entity is deleted on the way out
         if (is.fail()) {
             return false;

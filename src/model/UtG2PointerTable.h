@@ -74,6 +74,19 @@ public:
         }
     }
 
+    /// Starts fetching the home slot of `key` into the cache, for a Find or Insert of it a
+    /// little later (the table is large and hashed: that slot is almost never cached).
+    void Prefetch(const G2BsEntity* key) const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (m_Capacity != 0) {
+            __builtin_prefetch(&m_Slots[Home(key)]);
+        }
+#else
+        (void)key;
+#endif
+    }
+
     /// Makes room for `count` entries; may throw std::bad_alloc, leaving the table as it was.
     void Reserve(std::size_t count)
     {
@@ -87,7 +100,12 @@ public:
         auto slots = std::make_unique<Slot[]>(capacity);
         std::unique_ptr<Slot[]> old = std::exchange(m_Slots, std::move(slots));
         const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
+        // The new homes are hashed, so each placement misses the cache: fetch a few ahead.
+        constexpr std::size_t kAhead = 16;
         for (std::size_t i = 0; i < oldCapacity; ++i) {
+            if (i + kAhead < oldCapacity && old[i + kAhead].key != nullptr) {
+                Prefetch(old[i + kAhead].key);
+            }
             if (old[i].key != nullptr) {
                 Place(std::move(old[i]));
             }
@@ -136,12 +154,18 @@ public:
     }
 
     /// Bytes of slots per entry held, for the memory figures.
-    std::size_t Bytes() const { return m_Capacity * sizeof(Slot); }
+    std::size_t Bytes() const
+    {
+        return m_Capacity * sizeof(Slot);
+    }
 
 private:
     static constexpr std::size_t kMinSlots = 16;
 
-    static std::size_t MaxSize(std::size_t capacity) { return capacity - capacity / 5; }
+    static std::size_t MaxSize(std::size_t capacity)
+    {
+        return capacity - capacity / 5;
+    }
 
     // Pointers are aligned, so their low bits carry little: multiply and keep the high bits.
     static std::uint32_t Hash(const G2BsEntity* key)
@@ -154,7 +178,10 @@ private:
     {
         return static_cast<std::size_t>((static_cast<std::uint64_t>(Hash(key)) * m_Capacity) >> 32);
     }
-    std::size_t Next(std::size_t i) const { return i + 1 == m_Capacity ? 0 : i + 1; }
+    std::size_t Next(std::size_t i) const
+    {
+        return i + 1 == m_Capacity ? 0 : i + 1;
+    }
     std::size_t Distance(const G2BsEntity* key, std::size_t at) const
     {
         const std::size_t home = Home(key);
