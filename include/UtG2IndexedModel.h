@@ -37,9 +37,11 @@
 // The index never hands out an entity the model no longer holds.
 //
 // Threads: as UtG2DefaultModel. Any number of threads may run GetAllElements, the four
-// queries, Exist and Write on one model at once while no thread changes it: a query only reads
-// the index and keeps its scratch space to itself (shown by the tests in tests/threads, run
-// under ThreadSanitizer). Every other member needs exclusive access.
+// queries, their visitor forms, Exist and Write on one model at once while no thread changes
+// it: a query only reads the index and keeps its scratch space to itself (shown by the tests in
+// tests/threads, run under ThreadSanitizer). Every other member needs exclusive access. The
+// scratch is kept per thread across queries (at most 8 MiB a thread, given back when a period
+// of smaller answers follows a huge one), so that large answers cost no allocator work.
 //
 // Allocation failure: the index is a cache of the list. When building or changing it runs out
 // of memory, the model drops it and answers from the list until the next change rebuilds it;

@@ -403,6 +403,19 @@ std::vector<Operation> ModelOperations()
         {"GetElementsCloseTo", none,
          [](Work& w) { w.list = w.model->GetElementsCloseTo(ZnV2DT<float>(4.0F, 1.0F), 3.0F); }},
         {"Exist", none, [](Work& w) { w.flag = w.model->Exist(w.target); }},
+        {"Compact", none, [](Work& w) { w.model->Compact(); }, false, false, true},
+        {"ForEachOverlapedOn", none,
+         [](Work& w) {
+             G2BsEntity* last = nullptr;
+             w.model->ForEachOverlapedOn(Window(1), [&last](G2BsEntity* e) { last = e; });
+             w.one = last;
+         }},
+        {"ForEachIncludedIn", none,
+         [](Work& w) {
+             G2BsEntity* last = nullptr;
+             w.model->ForEachIncludedIn(Window(2), [&last](G2BsEntity* e) { last = e; });
+             w.one = last;
+         }},
     };
 }
 
