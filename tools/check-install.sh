@@ -68,6 +68,20 @@ host() {  # host NAME SOURCE-DIR [cmake args...]: configure, build and run a con
 
 # The core alone, by a host that has no Boost.
 host consumer tests/consumer -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON
+# Versions: while the major version is 0, another minor version is not accepted.
+read -r major minor _ < <(sed -n 's/^#define QRUTGEOM2D_VERSION_STRING "\([0-9]*\)\.\([0-9]*\)\.\([0-9]*\)"/\1 \2 \3/p' \
+    "$(find "$prefix" -name UtG2Version.h | head -n 1)")
+if ((major == 0)); then
+    others=("0.$((minor + 1))")
+    ((minor > 0)) && others+=("0.$((minor - 1))")
+    for wanted in "${others[@]}"; do
+        if cmake -S tests/consumer -B "$work/version-$wanted" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+            -DQRUTGEOM2D_WANTED_VERSION="$wanted" >"$work/log" 2>&1; then
+            echo "FAILED: find_package(QrUtGeom2D $wanted) accepted version $major.$minor"; exit 1
+        fi
+    done
+    echo "ok: find_package refuses ${others[*]} (SameMinorVersion)"
+fi
 host consumer-docs tests/consumer-docs -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON \
     -DQRUTGEOM2D_SOURCE_DIR="$src"
 if ((has_index)); then
@@ -106,8 +120,19 @@ if [[ "$shared" == ON && -n "$libs" ]]; then
     bash tools/check-exports.sh $libs
 fi
 
-# Vendored with add_subdirectory: the host builds, and no test or example target exists.
 if ((built)); then
+    # Absolute install directories: the pkg-config file names them as they are.
+    quiet cmake -S . -B "$work/absolute" -G Ninja -DQRUTGEOM2D_BUILD_TESTS=OFF \
+        -DQRUTGEOM2D_BUILD_EXAMPLES=OFF -DCMAKE_INSTALL_PREFIX=/opt/q \
+        -DCMAKE_INSTALL_LIBDIR=/opt/q/lib64 -DCMAKE_INSTALL_INCLUDEDIR=/opt/q/inc
+    for pcfile in "$work/absolute/QrUtGeom2D.pc" "$work/absolute/QrUtGeom2DIndex.pc"; do
+        [[ -f "$pcfile" ]] || continue
+        grep -qx 'libdir=/opt/q/lib64' "$pcfile" && grep -qx 'includedir=/opt/q/inc/QrUtGeom2D' "$pcfile" \
+            || { cat "$pcfile"; echo "FAILED: $pcfile with absolute install directories"; exit 1; }
+    done
+    echo "ok: pkg-config files with absolute install directories"
+
+    # Vendored with add_subdirectory: the host builds, and no test or example target exists.
     quiet cmake -S tests/subproject -B "$work/sub" -G Ninja -DQRUTGEOM2D_SOURCE_DIR="$src" \
         -DBUILD_SHARED_LIBS=$shared
     quiet cmake --build "$work/sub" -j "$jobs"
