@@ -426,7 +426,8 @@ bool FailuresCanBeInjected()
     ArmFailure(1);
     bool failed = false;
     try {
-        delete new int(1);
+        // A direct call, not a new-expression, which the optimiser may leave out.
+        ::operator delete(::operator new(sizeof(int)));
     } catch (const std::bad_alloc&) {
         failed = true;
     }
