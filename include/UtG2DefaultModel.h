@@ -6,13 +6,17 @@
 //
 // Ownership: the model owns every entity it holds and deletes them in its destructor and at
 // the start of Read; removal hands entities back to the caller. Observers are never owned.
-// Threads: any number of threads may call GetAllElements, the four queries, the visitor forms
-// (whose callables must then only read too), Exist and Write on one model at once while no thread
-// changes it (these only read the model, and the entities' GetBoundingBox and IsPicked must only
-// read too); every other member needs exclusive access. Different models may be used on different
-// threads freely. Shown by tests/threads under ThreadSanitizer. Invariant: m_Elements holds each
-// entity once, never null, and the private pointer table maps exactly the held pointers to their
-// list positions.
+// Threads: any number of threads may call GetAllElements, the four queries, the visitor
+// forms (whose callables must then only read too), Exist and Write on one model at once while
+// no thread changes it (these only read the model, and the entities' GetBoundingBox and
+// IsPicked must only read too); every other member needs exclusive access. Different models
+// may be used on different threads freely. Shown by tests/threads under ThreadSanitizer.
+// Callbacks: an exception from an observer's Update leaves the announcement at once and
+// propagates, with the announced change kept; from an entity's Clone or Read, the entity being
+// made is deleted and nothing half-made is stored. Allocation failure: std::bad_alloc
+// propagates with the model as it was (Read: with what it read so far), shown by tests/alloc.
+// Invariant: m_Elements holds each entity once, never null, and the private pointer table maps
+// exactly the held pointers to their list positions.
 #ifndef QRUTGEOM2D_UTG2DEFAULTMODEL_H
 #define QRUTGEOM2D_UTG2DEFAULTMODEL_H
 
