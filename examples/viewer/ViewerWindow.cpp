@@ -335,8 +335,12 @@ void ViewerWindow::Terminate()
     if (!m_Modified) {
         return;
     }
-    // Never over the file: the user did not ask for a save.
-    const std::string autosave = m_Path + ".autosave";
+    // Never over the file: the user did not ask for a save. Nor over an earlier session's
+    // autosave, which may hold work not looked at yet.
+    std::string autosave = m_Path + ".autosave";
+    for (int n = 1; Exists(autosave) && n < 1000; ++n) {
+        autosave = m_Path + ".autosave." + std::to_string(n);
+    }
     std::string problem;
     if (WriteModelFile(autosave, *m_Model, problem)) {
         std::cerr << "g2d-viewer: signal " << signal << ": unsaved changes kept in " << autosave

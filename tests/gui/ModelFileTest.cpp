@@ -214,6 +214,18 @@ TEST_F(ModelFileTest, WriteKeepsTheModeFollowsLinksAndRefusesWhatMayNotBeWritten
         EXPECT_EQ(Slurp(path), saved);
     }
 
+    if (::geteuid() == 0) {
+        SCOPED_TRACE("another user's file, saved by the superuser, keeps its owner and group");
+        const std::string path = Put("0\n", "theirs.g2d");
+        ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+        std::string problem;
+        EXPECT_TRUE(WriteModelFile(path, *model, problem)) << problem;
+        struct stat st = {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321U);
+        EXPECT_EQ(st.st_gid, 4322U);
+    }
+
     {
         SCOPED_TRACE("through a symbolic link, and a link to a link");
         const std::string real = Put("0\n", "real.g2d");
