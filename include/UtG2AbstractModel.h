@@ -2,6 +2,9 @@
 // Abstract base of every entity model: the ten model operations a concrete model implements,
 // the observer list with its notification, and convenience forms of the spatial queries.
 // Observers are not owned: the model never deletes them and its destructor only forgets them.
+// Threads: the observer list is changed by AddListener, RemoveListener, copying and assignment,
+// which need exclusive access; NotityAll runs on the thread that changed the model. What a
+// concrete model lets run at once is stated in its own header.
 #ifndef QRUTGEOM2D_UTG2ABSTRACTMODEL_H
 #define QRUTGEOM2D_UTG2ABSTRACTMODEL_H
 

@@ -3,6 +3,7 @@
 // view it works on (stored and handed on, never called, never owned) and where the left
 // button was pressed, where the mouse was last seen and whether the left button is held.
 // A state owns only its name; whoever holds it deletes it (a default manager, once registered).
+// Threads: the handlers change the state; one thread at a time, as its manager's handlers.
 #ifndef QRUTGEOM2D_UTG2ABSTRACTSTATE_H
 #define QRUTGEOM2D_UTG2ABSTRACTSTATE_H
 

@@ -3,6 +3,10 @@
 // keeps the model and view that a state receives when it becomes current. It stores, finds
 // and owns no states itself (subclasses do) and never deletes the current state, the model
 // or the view. Invariant kept by subclasses: m_CurrentState is null or a state they hold.
+// Threads: GetState and GetCurrentState only read and may run on many threads at once while no
+// thread calls anything else (tests/threads); every other member, the handlers included, needs
+// exclusive access. An exception from the current state's handler propagates unchanged and
+// leaves the manager as it was (tests/state/ThrowingStateTest.cpp).
 #ifndef QRUTGEOM2D_UTG2ABSTRACTSTATEMNGR_H
 #define QRUTGEOM2D_UTG2ABSTRACTSTATEMNGR_H
 

@@ -7,7 +7,9 @@
 // that grid position, and NCtoVC truncates the offset from the centre column and the top row
 // toward zero, so a point a fraction of a pixel left of the centre column lands on the centre
 // column (the left half of the window maps one column nearer the centre than flooring would).
-// All state lives in VrCamera2D.
+// All state lives in VrCamera2D. Threads: the conversions only read the camera and may run on
+// many threads at once while no thread changes it (tests/threads); every setter needs
+// exclusive access. It calls no host code beyond its own virtual members.
 #ifndef QRUTGEOM2D_UTG2CAMERA2D_H
 #define QRUTGEOM2D_UTG2CAMERA2D_H
 

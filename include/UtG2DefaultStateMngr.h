@@ -3,6 +3,9 @@
 // by its own name (exact comparison) and owns them. Copies share ownership: every manager
 // copied or assigned from another holds the same state objects, and each state is deleted
 // once, by the last manager that still holds it, those it holds last-registered first.
+// Threads and exceptions: as UtG2AbstractStateMngr. Allocation failure: RegisitState returns
+// false with the state left to the caller; copy construction and assignment let
+// std::bad_alloc out with nothing changed (tests/alloc).
 #ifndef QRUTGEOM2D_UTG2DEFAULTSTATEMNGR_H
 #define QRUTGEOM2D_UTG2DEFAULTSTATEMNGR_H
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Draw manager implemented by the host: it renders entities and models its own way. The
 // library declares it and never holds or calls one. It has no state, and is destroyed through
-// its own derived type, never through a UtG2DrawMngr*.
+// its own derived type, never through a UtG2DrawMngr*. Threads and exceptions: the library
+// never calls it, so they are the host's own matter.
 #ifndef QRUTGEOM2D_UTG2DRAWMNGR_H
 #define QRUTGEOM2D_UTG2DRAWMNGR_H
 

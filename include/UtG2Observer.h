@@ -2,6 +2,9 @@
 // Observer of a model, implemented by the host (typically its view). Models store observers
 // without owning them; an observer is destroyed through its own derived type, never through
 // this base, and is removed from every model that may still notify before it goes.
+// Threads: Update runs on the thread that changed the model, inside that change. An exception
+// from Update propagates out of the model's operation (UtG2AbstractModel::NotityAll says what
+// the model keeps).
 #ifndef QRUTGEOM2D_UTG2OBSERVER_H
 #define QRUTGEOM2D_UTG2OBSERVER_H
 

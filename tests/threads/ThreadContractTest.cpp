@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "G2BsEntity.h"
+#include "UtG2AbstractState.h"
+#include "UtG2Camera2D.h"
 #include "UtG2DefaultModel.h"
+#include "UtG2DefaultStateMngr.h"
 #include "UtG2IndexedModel.h"
 
 namespace {
@@ -88,6 +91,12 @@ std::string AskEverything(UtG2AbstractModel& model, unsigned seed, int rounds)
 }
 
 constexpr int kReaders = 8;
+
+class ThreadState : public UtG2AbstractState
+{
+public:
+    explicit ThreadState(const std::string& name) : UtG2AbstractState(name) {}
+};
 // Small enough for a run under valgrind (which serialises the threads) to stay short.
 constexpr int kEntities = 1000;
 constexpr int kRounds = 60;
@@ -201,6 +210,47 @@ TEST(ThreadContractTest, OneModelIsReadWhileAnotherIsChanged)
             EXPECT_EQ(answers[r], expected) << "reader " << r;
         }
     }
+}
+
+// The camera's conversions and the state manager's lookups only read: many threads may run
+// them on one camera and one manager at once while no thread changes either.
+TEST(ThreadContractTest, CameraConversionsAndStateLookupsRunTogether)
+{
+    UtG2Camera2D camera;
+    camera.SetViewport(0, 0, 800, 600);
+    camera.SetViewRegion(-10.0, -5.0, 30.0, 25.0);
+    UtG2DefaultStateMngr manager;
+    manager.RegisitState("select", new ThreadState("select"));
+    manager.RegisitState("pan", new ThreadState("pan"));
+    manager.ChangeCurrentState("pan");
+    auto work = [&camera, &manager](int seed) {
+        long sum = 0;
+        for (int i = 0; i < 2000; ++i) {
+            double nx = 0;
+            double ny = 0;
+            int px = 0;
+            int py = 0;
+            camera.VCtoNC((i * seed) % 800, i % 600, nx, ny);
+            camera.NCtoVC(nx, ny, px, py);
+            sum += px + py;
+            sum += manager.GetState(i % 2 == 0 ? "select" : "pan") != nullptr ? 1 : 0;
+            sum += manager.GetCurrentState() != nullptr ? 1 : 0;
+        }
+        return sum;
+    };
+    std::vector<long> expected;
+    for (int r = 0; r < kReaders; ++r) {
+        expected.push_back(work(r + 1));
+    }
+    std::vector<long> sums(kReaders);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&, r] { sums[r] = work(r + 1); });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(sums, expected);
 }
 
 }  // namespace
