@@ -70,13 +70,15 @@ fi
 # With --shot FILE: the map on screen while Ctrl+R reads it again, the progress bar drawn over.
 if [[ -n "${SHOT:-}" ]]; then
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-        "$0" --software --size 1024x640 "$1" >/dev/null 2>&1 &
+        trace=$(mktemp)
+        "$0" --trace --software --size 1024x640 "$1" >"$trace" 2>&1 &
         pid=$!
         win=$(timeout 15 xdotool search --sync --name "^g2d-viewer" | head -n 1)
         for ((i = 0; i < 100; i++)); do
-            xdotool getwindowname "$win" | grep -q "| read " && break
+            grep -q "^status read " "$trace" && break
             sleep 0.1
         done
+        rm -f "$trace"
         xdotool windowfocus --sync "$win" 2>/dev/null || true
         xdotool key --clearmodifiers ctrl+r
         sleep 0.25
