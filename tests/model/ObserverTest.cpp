@@ -111,15 +111,28 @@ TEST_F(ObserverTest, RemovingALaterRegistrationDuringAPassSkipsIt)
     EXPECT_EQ(model.Listeners(), (std::list<UtG2Observer*>{&a, &b, &c}));
 }
 
+// A throwing Update leaves the pass at once; a registration removed earlier in that pass
+// leaves the list all the same.
 TEST_F(ObserverTest, ThrowingUpdateLeavesAtOnceWithListUnchanged)
 {
-    b.OnUpdate([](const std::string&) { throw std::runtime_error("observer failed"); });
-    model.AddListener(&a);
-    model.AddListener(&b);
-    model.AddListener(&c);
-    EXPECT_THROW(model.NotityAll("m"), std::runtime_error);
-    EXPECT_EQ(log, (Log{"A:m", "B:m"}));
-    EXPECT_EQ(model.Listeners(), (std::list<UtG2Observer*>{&a, &b, &c}));
+    for (const bool aRemovesItself : {false, true}) {
+        SCOPED_TRACE(aRemovesItself ? "A removes itself first" : "no removal");
+        ListenerModel fresh;
+        model = fresh;
+        log.clear();
+        a.OnUpdate(nullptr);
+        if (aRemovesItself) {
+            a.OnUpdate([this](const std::string&) { model.RemoveListener(&a); });
+        }
+        b.OnUpdate([](const std::string&) { throw std::runtime_error("observer failed"); });
+        model.AddListener(&a);
+        model.AddListener(&b);
+        model.AddListener(&c);
+        EXPECT_THROW(model.NotityAll("m"), std::runtime_error);
+        EXPECT_EQ(log, (Log{"A:m", "B:m"}));
+        EXPECT_EQ(model.Listeners(), aRemovesItself ? (std::list<UtG2Observer*>{&b, &c})
+                                                    : (std::list<UtG2Observer*>{&a, &b, &c}));
+    }
 }
 
 // What an Update may do to the registrations during a pass. The pass used to step from the
@@ -231,17 +244,26 @@ TEST_F(ObserverTest, UpdateMayChangeTheRegistrationsInAnyWay)
     }
 }
 
-// A registration removed during a pass leaves the list when an Update throws, too.
-TEST_F(ObserverTest, RemovalsDuringAThrowingPassAreKept)
+// A one-shot observer on the heap removes itself and deletes itself in its Update: the pass
+// never touches it again (ASan would report it).
+TEST_F(ObserverTest, AnObserverMayRemoveAndDestroyItselfInUpdate)
 {
-    a.OnUpdate([this](const std::string&) { model.RemoveListener(&a); });
-    b.OnUpdate([](const std::string&) { throw std::runtime_error("observer failed"); });
-    model.AddListener(&a);
+    struct OneShot : UtG2Observer
+    {
+        explicit OneShot(ListenerModel* m) : model(m) {}
+        void Update(const std::string&) override
+        {
+            model->RemoveListener(this);
+            delete this;
+        }
+        ListenerModel* model;
+    };
+    model.AddListener(new OneShot(&model));
     model.AddListener(&b);
-    model.AddListener(&c);
-    EXPECT_THROW(model.NotityAll("m"), std::runtime_error);
-    EXPECT_EQ(log, (Log{"A:m", "B:m"}));
-    EXPECT_EQ(model.Listeners(), (std::list<UtG2Observer*>{&b, &c}));
+    model.NotityAll("m");
+    model.NotityAll("n");
+    EXPECT_EQ(log, (Log{"B:m", "B:n"}));
+    EXPECT_EQ(model.Listeners(), std::list<UtG2Observer*>{&b});
 }
 
 TEST_F(ObserverTest, CopiesAndAssignmentsTakeTheSourcesObservers)
