@@ -12,7 +12,7 @@
 #              restores every digit; Space+drag pans; the Zoom state zooms to a dragged box
 #   quit       Ctrl+Q and closing the window with unsaved changes ask; cancel keeps the
 #              window, save writes and quits
-#   signal     SIGTERM with unsaved changes keeps them in FILE.autosave (then .autosave.1, ...),
+#   signal     SIGTERM or SIGINT with unsaved changes keeps them in FILE.autosave (then .1, ...),
 #              not in FILE; the next start shows a banner about it
 #   readonly   a save into a read-only directory fails with the reason and keeps everything;
 #              Save As writes elsewhere
@@ -468,12 +468,12 @@ section_signal() {
     cmp -s "$work/signal.g2d" <(five_entities /dev/stdout) || fail "SIGTERM wrote over the file"
     grep -q 'unsaved changes kept in .*signal.g2d.autosave' "$err" || fail "stderr does not say where"
 
-    # A second session stopped the same way keeps the first one's autosave.
+    # A second session stopped by SIGINT keeps the first one's autosave.
     start "$work/signal.g2d" '^banner .*signal.g2d.autosave holds changes'
     key ctrl+a '^status selected 5$'
     key Delete '^status deleted 5$'
-    kill -TERM "$viewer_pid"
-    ended "a second SIGTERM"
+    kill -INT "$viewer_pid"
+    ended "SIGINT"
     [[ "$(cat "$work/signal.g2d.autosave")" == 0 ]] || fail "the first autosave was replaced"
     [[ "$(cat "$work/signal.g2d.autosave.1" 2>/dev/null)" == 0 ]] ||
         fail "the second session's changes are not in signal.g2d.autosave.1"
