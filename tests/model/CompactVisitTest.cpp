@@ -256,6 +256,18 @@ TEST_F(CompactVisitTest, VisitorThatChangesQueriesOrThrows)
 // the operation completes as if nothing failed.
 TEST_F(CompactVisitTest, OutOfMemoryLeavesTheModelAsItWas)
 {
+    // Under valgrind the tool's operator new takes the place of the test's: nothing can fail.
+    modeltest::FailAllocationIn(1);
+    bool injected = false;
+    try {
+        ::operator delete(::operator new(sizeof(int)));
+    } catch (const std::bad_alloc&) {
+        injected = true;
+    }
+    modeltest::FailAllocationIn(0);
+    if (!injected) {
+        GTEST_SKIP() << "the allocation functions are replaced by the tool running this test";
+    }
     struct Row
     {
         const char* name;
