@@ -95,7 +95,8 @@ public:
     /// it). Expected O(1).
     bool Add(G2BsEntity* entity) override;
     /// Unlinks every entity whose box lies inside `box` (edges included) and hands them to
-    /// the caller in model order. Announces nothing.
+    /// the caller in model order. Announces nothing. The answer is built before anything is
+    /// unlinked: under std::bad_alloc the model is left as it was.
     std::list<G2BsEntity*> Remove(const ZnMB2DT<float>& box) override;
     /// Unlinks `entity`, announces "REDRAW" and hands it back: the caller deletes it. Null,
     /// announcing nothing, when the model does not hold it. Expected O(1).
