@@ -4,14 +4,14 @@
 # benchmarks/results/<date>-<machine>.md with the figures, the ratio behind each goal and a
 # log-log plot of query time against N (<date>-<machine>.png beside it).
 #
-#   bash tools/bench.sh           full run (all shapes, N up to 10^6; a few minutes on 2 cores)
+#   bash tools/bench.sh           full run (all shapes, N up to 10^6, the goal figures, memory)
 #   bash tools/bench.sh --quick   uniform data only, shorter timing
 #   bash tools/bench.sh --smoke   N <= 1000, for checking that everything runs
 #
 # The goal figures at 10^6 come from interleaved passes inside the binary (see
 # benchmarks/BenchGoals.cpp); every ladder figure at 10^6 is the median of 5 repetitions. The run
 # is pinned to one core with taskset (BENCH_CPU, default: the last core) and the load average is
-# recorded at its start and end. A full run takes about 20 minutes on one core.
+# recorded at its start and end. A full run takes 13 to 16 minutes on one core.
 #
 # Environment: BENCH_FILTER (a --benchmark_filter regex), BENCH_MIN_TIME (seconds per
 # benchmark), BENCH_MACHINE (name used in the file name; default: the host name), BENCH_CPU,
