@@ -54,11 +54,11 @@ public:
     /// units) holds the point, so an entity whose IsPicked accepts points farther than that
     /// from its box needs a larger reach. A negative or NaN reach is taken as 0.
     explicit UtG2IndexedModel(float pickReach = 0.0F);
-    /// Deep copy: a Clone of every entity in model order, the observers and the pick reach;
-    /// the index is built anew. Announces nothing.
+    /// Deep copy as UtG2DefaultModel's (a failed clone stores nothing), with the observers
+    /// and the pick reach; the index is built anew. Announces nothing.
     UtG2IndexedModel(const UtG2IndexedModel& other);
-    /// Deep copy as UtG2DefaultModel's assignment, then the pick reach and a new index.
-    /// Self-assignment changes nothing. Announces nothing.
+    /// Deep copy as UtG2DefaultModel's assignment (all or nothing), then the pick reach and a
+    /// new index. Self-assignment changes nothing. Announces nothing.
     UtG2IndexedModel& operator=(const UtG2IndexedModel& other);
     /// Deletes every held entity, the last added first.
     ~UtG2IndexedModel() override;
