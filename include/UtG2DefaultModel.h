@@ -149,6 +149,9 @@ public:
         /// Refers to `f`, which must stay alive while this reference is used.
         template <typename F>
         explicit EntityVisitor(F& f) noexcept
+            // F may be a const type; the trampoline below casts back to exactly F, so the
+            // constness is restored before the call.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
             : m_Callable(const_cast<void*>(static_cast<const void*>(&f))),
               m_Call(
                   [](void* callable, G2BsEntity* entity) { (*static_cast<F*>(callable))(entity); })

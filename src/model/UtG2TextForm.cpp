@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "UtG2TextForm.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -11,10 +12,6 @@
 #include <system_error>
 
 namespace {
-
-// Long enough for any shortest round-trip double ("-1.7976931348623157e+308" is 24 chars) and
-// for any reasonable hand-written number; longer text is treated as no number.
-constexpr std::size_t kTokenMax = 128;
 
 bool IsSpace(int c)
 {
@@ -32,18 +29,14 @@ int Lower(int c)
 }
 
 // Takes from the stream buffer the longest text that can start a number of the given kind and
-// copies it to token. Returns its length, or kTokenMax + 1 when it is too long. Sets atEnd when
-// the input ended while scanning.
-std::size_t ScanToken(std::streambuf& sb, bool allowFloat, char* token, bool& atEnd)
+// copies it to token, however long it is (as the standard extractors do: a count written with
+// a hundred leading zeros is still a count). Sets atEnd when the input ended while scanning.
+void ScanToken(std::streambuf& sb, bool allowFloat, std::string& token, bool& atEnd)
 {
     using Traits = std::streambuf::traits_type;
-    std::size_t n = 0;
     int c = sb.sgetc();
     auto take = [&]() {
-        if (n < kTokenMax) {
-            token[n] = static_cast<char>(c);
-        }
-        ++n;
+        token.push_back(static_cast<char>(c));
         c = sb.snextc();
     };
     auto ended = [&]() { return Traits::eq_int_type(c, Traits::eof()); };
@@ -52,27 +45,23 @@ std::size_t ScanToken(std::streambuf& sb, bool allowFloat, char* token, bool& at
     }
     if (allowFloat && !ended() && std::isalpha(static_cast<unsigned char>(c))) {
         // "inf", "infinity" or "nan", optionally "nan(chars)".
-        const std::size_t start = n;
-        static const char* const kWords[] = {"infinity", "nan"};
-        for (;;) {
-            if (ended()) {
-                break;
-            }
+        const std::size_t start = token.size();
+        static const std::string kWords[] = {"infinity", "nan"};
+        while (!ended()) {
+            const std::size_t at = token.size() - start;
             bool prefix = false;
-            const std::size_t at = n - start;
-            for (const char* word : kWords) {
-                if (at < std::strlen(word) && std::strncmp(token + start, word, at) == 0 &&
-                    Lower(c) == word[at]) {
-                    prefix = true;
-                }
+            for (const std::string& word : kWords) {
+                prefix =
+                    prefix || (at < word.size() && token.compare(start, at, word, 0, at) == 0 &&
+                               Lower(c) == word[at]);
             }
-            if (!prefix || n >= kTokenMax) {
+            if (!prefix) {
                 break;
             }
-            token[n++] = static_cast<char>(Lower(c));
+            token.push_back(static_cast<char>(Lower(c)));
             c = sb.snextc();
         }
-        if (n - start == 3 && std::strncmp(token + start, "nan", 3) == 0 && !ended() && c == '(') {
+        if (token.compare(start, std::string::npos, "nan") == 0 && !ended() && c == '(') {
             take();
             while (!ended() && (std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
                 take();
@@ -104,7 +93,6 @@ std::size_t ScanToken(std::streambuf& sb, bool allowFloat, char* token, bool& at
         }
     }
     atEnd = ended();
-    return n;
 }
 
 // Direct access to a stream buffer's get area, for the fast path: a number that lies whole
@@ -214,7 +202,6 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
             T parsed{};
             const auto result = std::from_chars(p, end, parsed);
             if (result.ec == std::errc() && result.ptr != end &&
-                static_cast<std::size_t>(result.ptr - p) <= kTokenMax &&
                 !Continues(*result.ptr, allowFloat)) {
                 value = parsed;
                 GetArea::Skip(sb, static_cast<int>(result.ptr - start));
@@ -222,8 +209,7 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
             }
         }
         if (const char* last = ScanBuffered(p, end, allowFloat)) {
-            const auto length = static_cast<std::size_t>(last - p);
-            ok = length > 0 && length <= kTokenMax && ParseToken(p, last, value);
+            ok = last != p && ParseToken(p, last, value);
             GetArea::Skip(sb, static_cast<int>(last - start));
             if (!ok) {
                 is.setstate(std::ios_base::failbit);
@@ -235,15 +221,13 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
         while (!Traits::eq_int_type(c, Traits::eof()) && IsSpace(c)) {
             c = sb.snextc();
         }
-        char token[kTokenMax];
+        std::string token;
         bool atEnd = false;
-        const std::size_t n = ScanToken(sb, allowFloat, token, atEnd);
+        ScanToken(sb, allowFloat, token, atEnd);
         if (atEnd) {
             state |= std::ios_base::eofbit;
         }
-        if (n > 0 && n <= kTokenMax) {
-            ok = ParseToken(token, token + n, value);
-        }
+        ok = !token.empty() && ParseToken(token.data(), token.data() + token.size(), value);
     } catch (...) {
         // As the standard extractors do: a throwing buffer sets badbit, and the exception
         // propagates only when the stream asks for exceptions on badbit.
@@ -276,15 +260,15 @@ void WriteNumberText(std::ostream& os, T value, bool leadingSpace)
     if (os.tie() != nullptr) {
         os.tie()->flush();
     }
-    char text[64];
-    char* first = text;
+    std::array<char, 64> text{};
+    char* first = text.data();
     if (leadingSpace) {
         *first++ = ' ';
     }
-    const auto result = std::to_chars(first, text + sizeof text, value);
-    const std::streamsize length = result.ptr - text;
+    const auto result = std::to_chars(first, text.data() + text.size(), value);
+    const std::streamsize length = result.ptr - text.data();
     try {
-        if (os.rdbuf()->sputn(text, length) != length) {
+        if (os.rdbuf()->sputn(text.data(), length) != length) {
             os.setstate(std::ios_base::badbit);
         }
     } catch (...) {

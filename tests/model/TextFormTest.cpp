@@ -200,7 +200,13 @@ TEST(TextForm, BadTokensAndTheEndOfInputSetTheExtractorsBits)
         const char* rest;
     };
     const double inf = std::numeric_limits<double>::infinity();
+    // Numbers longer than any buffer: the extractors take them whole, so must we (a fuzzed
+    // count of 129 characters once read as no number where >> read it).
+    const std::string longCount = "-" + std::string(120, '0') + "98837268 xm";
+    const std::string longFloat = "0." + std::string(300, '0') + "25e302;";
     const Row rows[] = {
+        {longCount.c_str(), 'i', true, -98837268, false, " xm"},
+        {longFloat.c_str(), 'd', true, 25, false, ";"},
         // the end of input
         {"", 'f', false, 0, true, ""},
         {"  \n\t ", 'f', false, 0, true, ""},
