@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "BsObjectFactory.h"
-#include "FailingAllocator.h"
+#include "support/FailingAllocator.h"
 #include "G2BsEntity.h"
 #include "UtG2AbstractState.h"
 #include "UtG2DefaultModel.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "FailingAllocation.h"
+#include "support/FailingAllocator.h"
 #include "ModelTestSupport.h"
 #include "UtG2DefaultModel.h"
 
@@ -88,7 +88,7 @@ protected:
     void SetUp() override { m_LiveAtStart = Probe::LiveCount(); }
     void TearDown() override
     {
-        modeltest::FailAllocationIn(0);
+        alloctest::Disarm();
         EXPECT_EQ(Probe::LiveCount(), m_LiveAtStart) << "leak";
     }
 
@@ -257,14 +257,14 @@ TEST_F(CompactVisitTest, VisitorThatChangesQueriesOrThrows)
 TEST_F(CompactVisitTest, OutOfMemoryLeavesTheModelAsItWas)
 {
     // Under valgrind the tool's operator new takes the place of the test's: nothing can fail.
-    modeltest::FailAllocationIn(1);
+    alloctest::ArmFailure(1);
     bool injected = false;
     try {
         ::operator delete(::operator new(sizeof(int)));
     } catch (const std::bad_alloc&) {
         injected = true;
     }
-    modeltest::FailAllocationIn(0);
+    alloctest::Disarm();
     if (!injected) {
         GTEST_SKIP() << "the allocation functions are replaced by the tool running this test";
     }
@@ -294,7 +294,7 @@ TEST_F(CompactVisitTest, OutOfMemoryLeavesTheModelAsItWas)
             auto* probe = new Probe("new", 3, 3, 4, 4);
             bool threw = false;
             List removed;
-            modeltest::FailAllocationIn(k);
+            alloctest::ArmFailure(k);
             try {
                 switch (row.op) {
                 case 0:
@@ -310,7 +310,7 @@ TEST_F(CompactVisitTest, OutOfMemoryLeavesTheModelAsItWas)
             } catch (const std::bad_alloc&) {
                 threw = true;
             }
-            const bool armedLeft = modeltest::FailAllocationIn(0) > 0;
+            const bool armedLeft = !alloctest::Disarm();
             if (threw) {
                 ++failures;
                 EXPECT_TRUE(Take(model) == before);
