@@ -13,6 +13,37 @@
 
 namespace {
 
+// What a sentry does before any text is touched, without its out-of-line calls: a stream
+// that is not good is left alone (an input stream gets failbit, as from an extractor), and
+// the tied stream is flushed.
+bool Ready(std::ios& stream, bool input)
+{
+    if (!stream.good()) {
+        if (input) {
+            stream.setstate(std::ios_base::failbit);
+        }
+        return false;
+    }
+    if (stream.tie() != nullptr) {
+        stream.tie()->flush();
+    }
+    return true;
+}
+
+// What the standard functions do when the stream buffer throws: badbit is set, and the
+// exception goes on only when the stream asks for exceptions on badbit. Called from inside a
+// catch block, whose exception `throw;` passes on.
+void SetBadAndRethrowIfAsked(std::ios& stream)
+{
+    try {
+        stream.setstate(std::ios_base::badbit);
+    } catch (...) {
+    }
+    if ((stream.exceptions() & std::ios_base::badbit) != 0) {
+        throw;
+    }
+}
+
 bool IsSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -175,14 +206,9 @@ bool ParseToken(const char* first, const char* last, T& value)
 template <typename T>
 bool ReadNumber(std::istream& is, T& value, bool allowFloat)
 {
-    // What the sentry of an extractor without white-space skipping does: fail on a stream
-    // that is not good, flush the tied stream. White space is skipped below, as in "C".
-    if (!is.good()) {
-        is.setstate(std::ios_base::failbit);
+    // White space is skipped below, as in "C", whatever skipws says.
+    if (!Ready(is, true)) {
         return false;
-    }
-    if (is.tie() != nullptr) {
-        is.tie()->flush();
     }
     std::ios_base::iostate state = std::ios_base::goodbit;
     bool ok = false;
@@ -229,15 +255,7 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
         }
         ok = !token.empty() && ParseToken(token.data(), token.data() + token.size(), value);
     } catch (...) {
-        // As the standard extractors do: a throwing buffer sets badbit, and the exception
-        // propagates only when the stream asks for exceptions on badbit.
-        try {
-            is.setstate(std::ios_base::badbit);
-        } catch (...) {
-        }
-        if ((is.exceptions() & std::ios_base::badbit) != 0) {
-            throw;
-        }
+        SetBadAndRethrowIfAsked(is);
         return false;
     }
     if (!ok) {
@@ -252,13 +270,9 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
 template <typename T>
 void WriteNumberText(std::ostream& os, T value, bool leadingSpace)
 {
-    // What the sentry of an unformatted write does, without its out-of-line calls: nothing on
-    // a stream that is not good, the tied stream flushed first, unitbuf honoured.
-    if (!os.good()) {
+    // As an unformatted write: nothing on a stream that is not good, unitbuf honoured.
+    if (!Ready(os, false)) {
         return;
-    }
-    if (os.tie() != nullptr) {
-        os.tie()->flush();
     }
     std::array<char, 64> text{};
     char* first = text.data();
@@ -272,13 +286,7 @@ void WriteNumberText(std::ostream& os, T value, bool leadingSpace)
             os.setstate(std::ios_base::badbit);
         }
     } catch (...) {
-        try {
-            os.setstate(std::ios_base::badbit);
-        } catch (...) {
-        }
-        if ((os.exceptions() & std::ios_base::badbit) != 0) {
-            throw;
-        }
+        SetBadAndRethrowIfAsked(os);
         return;
     }
     if ((os.flags() & std::ios_base::unitbuf) != 0) {
@@ -330,12 +338,8 @@ bool UtG2TextForm::ReadField(std::istream& is, int& value)
 
 bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
 {
-    if (!is.good()) {
-        is.setstate(std::ios_base::failbit);
+    if (!Ready(is, true)) {
         return false;
-    }
-    if (is.tie() != nullptr) {
-        is.tie()->flush();
     }
     std::ios_base::iostate state = std::ios_base::goodbit;
     try {
@@ -375,13 +379,7 @@ bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
             word.swap(taken);
         }
     } catch (...) {
-        try {
-            is.setstate(std::ios_base::badbit);
-        } catch (...) {
-        }
-        if ((is.exceptions() & std::ios_base::badbit) != 0) {
-            throw;
-        }
+        SetBadAndRethrowIfAsked(is);
         return false;
     }
     if (state != std::ios_base::goodbit) {
