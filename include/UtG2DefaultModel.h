@@ -187,7 +187,9 @@ private:
         using propagate_on_container_swap = std::true_type;
 
         explicit NodeAllocator(NodePool* pool) noexcept : m_Pool(pool) {}
+        /// The same pool, for the list's own node type (implicit, as allocators require).
         template <typename U>
+        // cppcheck-suppress noExplicitConstructor
         NodeAllocator(const NodeAllocator<U>& other) noexcept : m_Pool(other.m_Pool)  // NOLINT
         {}
         T* allocate(std::size_t n) { return static_cast<T*>(AllocateNode(m_Pool, n * sizeof(T))); }

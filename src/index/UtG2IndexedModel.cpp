@@ -694,6 +694,8 @@ void UtG2IndexedModel::VisitHits(const Predicate& predicate, const Test& test,
     const std::uint64_t start = Revision();
     for (const Hit& hit : scratch.Hits()) {
         visit(hit.entity);
+        // The callable may change the model, which moves the revision on.
+        // cppcheck-suppress knownConditionTrueFalse
         if (Revision() != start) {
             return;  // the callable changed the model: later hits may be gone
         }

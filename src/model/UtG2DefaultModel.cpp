@@ -434,6 +434,8 @@ void VisitWalk(const List& elements, const std::uint64_t& revision, const Test& 
         ++it;
         if (test(entity->GetBoundingBox())) {
             visit(entity);
+            // The callable may change the model, which moves the revision on.
+            // cppcheck-suppress knownConditionTrueFalse
             if (revision != start) {
                 return;
             }

@@ -38,7 +38,9 @@ public:
     PointerTable(PointerTable&& other) noexcept { Swap(other); }
     PointerTable& operator=(PointerTable&& other) noexcept
     {
-        PointerTable(std::move(other)).Swap(*this);
+        PointerTable emptied;
+        Swap(other);          // this takes other's entries ...
+        other.Swap(emptied);  // ... and other ends empty; the former entries go with emptied
         return *this;
     }
     ~PointerTable() = default;

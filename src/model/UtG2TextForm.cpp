@@ -40,6 +40,7 @@ void SetBadAndRethrowIfAsked(std::ios& stream)
     } catch (...) {
     }
     if ((stream.exceptions() & std::ios_base::badbit) != 0) {
+        // cppcheck-suppress rethrowNoCurrentException ; only ever called from a catch block
         throw;
     }
 }
@@ -94,9 +95,12 @@ void ScanToken(std::streambuf& sb, bool allowFloat, std::string& token, bool& at
         }
         if (token.compare(start, std::string::npos, "nan") == 0 && !ended() && c == '(') {
             take();
+            // take() moves c on, which cppcheck does not follow into the lambda.
+            // cppcheck-suppress knownConditionTrueFalse
             while (!ended() && (std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
                 take();
             }
+            // cppcheck-suppress knownConditionTrueFalse
             if (!ended() && c == ')') {
                 take();
             }
@@ -130,8 +134,9 @@ void ScanToken(std::streambuf& sb, bool allowFloat, std::string& token, bool& at
 // inside the characters already buffered is parsed in place, without a call per character.
 struct GetArea : std::streambuf
 {
-    static char* Next(std::streambuf& sb) { return (sb.*&GetArea::gptr)(); }
-    static char* End(std::streambuf& sb) { return (sb.*&GetArea::egptr)(); }
+    static char* Next(const std::streambuf& sb) { return (sb.*&GetArea::gptr)(); }
+    static char* End(const std::streambuf& sb) { return (sb.*&GetArea::egptr)(); }
+    // cppcheck-suppress constParameter ; gbump moves the buffer's read position
     static void Skip(std::streambuf& sb, int n) { (sb.*&GetArea::gbump)(n); }
 };
 
