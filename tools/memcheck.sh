@@ -18,6 +18,9 @@ export QRUTGEOM2D_RANDOM_STEPS=${QRUTGEOM2D_RANDOM_STEPS:-5000}
 
 programs=()
 for binary in "$build"/tests/qrutgeom2d_*_tests; do
+    # The thread-contract tests belong to ThreadSanitizer (their own CI step, and the ASan
+    # run): valgrind runs their eight threads one at a time, some 5 minutes for nothing new.
+    [[ "$(basename "$binary")" == qrutgeom2d_threads_tests ]] && continue
     [[ -x "$binary" ]] && programs+=("$binary")
 done
 demo=$(find "$build/examples" -maxdepth 2 -type f -name qrutgeom2d-demo -perm -u+x 2>/dev/null | head -1)
