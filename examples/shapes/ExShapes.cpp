@@ -354,6 +354,50 @@ void ChunkBoxes(ExPolyline::Level& level)
 
 }  // namespace
 
+namespace {
+
+bool Finite(const ZnV2DT<float>& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Marks in `keep` the points of points[first..last] (both ends kept already, both finite) that
+// the line must pass through so that no other point lies farther than `tolerance` from it:
+// the farthest point of a stretch is kept while it lies beyond the tolerance, and the stretch
+// is split there. The stack holds at most two stretches per level of splitting.
+void KeepBeyond(const std::vector<ZnV2DT<float>>& points, std::size_t first, std::size_t last,
+                double tolerance, std::vector<char>& keep, std::vector<std::size_t>& stack)
+{
+    stack.clear();
+    stack.push_back(first);
+    stack.push_back(last);
+    while (!stack.empty()) {
+        const std::size_t b = stack.back();
+        stack.pop_back();
+        const std::size_t a = stack.back();
+        stack.pop_back();
+        double farthest = tolerance;
+        std::size_t split = a;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const double d = SegmentDistance(points[i].x, points[i].y, points[a].x, points[a].y,
+                                             points[b].x, points[b].y);
+            if (d > farthest) {
+                farthest = d;
+                split = i;
+            }
+        }
+        if (split != a) {
+            keep[split] = 1;
+            stack.push_back(a);
+            stack.push_back(split);
+            stack.push_back(split);
+            stack.push_back(b);
+        }
+    }
+}
+
+}  // namespace
+
 const ExPolyline::Level& ExPolyline::GetLevel(int exponent) const
 {
     for (const auto& level : m_Levels) {
@@ -367,21 +411,38 @@ const ExPolyline::Level& ExPolyline::GetLevel(int exponent) const
         ChunkBoxes(*full);
         m_Full = std::move(full);
     }
-    const double cell = std::ldexp(1.0, exponent);
+    // Simplified in stretches of at most StretchPoints points, whose ends are always kept, as
+    // are points that are not finite and their neighbours (a drawing breaks the line there):
+    // the work stays within StretchPoints times the number of points whatever their shape,
+    // and the ends kept in excess fall in one pixel with their neighbours when drawn.
+    constexpr std::size_t StretchPoints = 256;
+    const double tolerance = std::ldexp(1.0, exponent);
+    const std::size_t n = m_Points.size();
+    std::vector<char> keep(n, 0);
+    std::vector<std::size_t> stack;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool finite = Finite(m_Points[i]);
+        const bool end = i == 0 || i + 1 == n || !finite || !Finite(m_Points[i + 1]) ||
+                         !Finite(m_Points[i - 1]) || i - first == StretchPoints;
+        if (!end) {
+            continue;
+        }
+        keep[i] = 1;
+        if (finite && i > first + 1 && Finite(m_Points[first])) {
+            KeepBeyond(m_Points, first, i, tolerance, keep, stack);
+        }
+        first = i;
+    }
     auto level = std::make_shared<Level>();
-    double lastX = 0.0, lastY = 0.0;
-    for (std::size_t i = 0; i < m_Points.size(); ++i) {
-        const double cx = std::floor(m_Points[i].x / cell), cy = std::floor(m_Points[i].y / cell);
-        if (i == 0 || i + 1 == m_Points.size() || cx != lastX || cy != lastY ||
-            !std::isfinite(cx) || !std::isfinite(cy)) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keep[i] != 0) {
             level->points.push_back(m_Points[i]);
         }
-        lastX = cx;
-        lastY = cy;
     }
-    // A grid that keeps more than half the points saves too little to be worth its memory.
+    // A level that keeps more than half the points saves too little to be worth its memory.
     std::shared_ptr<const Level> chosen = m_Full;
-    if (level->points.size() * 2 <= m_Points.size()) {
+    if (level->points.size() * 2 <= n) {
         ChunkBoxes(*level);
         chosen = std::move(level);
     }

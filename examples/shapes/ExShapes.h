@@ -181,9 +181,10 @@ public:
     /// The points, in order.
     const std::vector<ZnV2DT<float>>& GetPoints() const { return m_Points; }
 
-    /// The polyline as seen on a grid of square cells: of each run of consecutive points in
-    /// one cell only the first is kept (and the last point always), so no point moves more
-    /// than a cell's diagonal away from the line kept. `boxes[i]` encloses points
+    /// The polyline simplified to a tolerance: the kept points are points of the polyline, in
+    /// order, and every dropped point lies within the tolerance of the piece between the kept
+    /// points around it. Points that are not finite, their neighbours, the first and the last
+    /// point, and one point in every 256 are always kept. `boxes[i]` encloses points
     /// i * ChunkPoints to (i + 1) * ChunkPoints (the last chunk ends at the last point), so a
     /// drawing can skip the chunks it does not show.
     struct Level
@@ -192,9 +193,10 @@ public:
         std::vector<ZnMB2DT<float>> boxes;
     };
     static constexpr std::size_t ChunkPoints = 32;  ///< points per chunk, the shared one aside
-    /// The level for cells 2^exponent units wide, or the full polyline (with its chunk boxes)
-    /// where the grid would not halve the points. Built on first use and kept until the points
-    /// change; the reference stays valid until then. Not to be called from two threads at once.
+    /// The level for a tolerance of 2^exponent units, or the full polyline (with its chunk
+    /// boxes) where the level would not halve the points. Built on first use and kept until the
+    /// points change; the reference stays valid until then. Not to be called from two threads at
+    /// once.
     const Level& GetLevel(int exponent) const;
 
 private:

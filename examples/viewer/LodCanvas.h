@@ -55,7 +55,7 @@ public:
                         const std::vector<ZnMB2DT<float>>* boxes = nullptr,
                         std::size_t chunk = 0);
 
-    /// The exponent of the coarsest power-of-two grid whose cells are no wider than a pixel.
+    /// The exponent of the largest power of two (in world units) no wider than a pixel.
     int PixelExponent() const { return m_PixelExponent; }
 
 private:

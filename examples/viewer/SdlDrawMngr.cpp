@@ -96,8 +96,8 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     if (auto* polyline = dynamic_cast<ExPolyline*>(entity)) {
         // A selected polyline is drawn point by point, where a drag would put it.
         if (m_LevelOfDetail && !selected) {
-            // The grid of the pixel size: the points that would fall in one pixel are skipped
-            // before any is placed, and chunks off screen are not looked at.
+            // Simplified to under a pixel before any point is placed, and chunks off screen
+            // are not looked at.
             const ExPolyline::Level& level = polyline->GetLevel(m_Lod.PixelExponent());
             m_Lod.AppendPolyline(level.points, batch.points, batch.starts, batch.dots,
                                  &level.boxes, ExPolyline::ChunkPoints);

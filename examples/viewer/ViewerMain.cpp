@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // g2d-viewer: a small editor on SDL2 that drives the library from a real window.
-//   g2d-viewer [--trace] [--size WxH] [--software] [--undo-depth N] [MODEL_FILE]
+//   g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] [MODEL_FILE]
 //   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software] [--no-lod] [--at X,Y] [FILE]
 #include <algorithm>
 #include <chrono>
@@ -40,7 +40,7 @@ struct Options
 void Usage(std::FILE* to)
 {
     std::fprintf(to,
-                 "usage: g2d-viewer [--trace] [--size WxH] [--software] [--undo-depth N] "
+                 "usage: g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] "
                  "[MODEL_FILE]\n"
                  "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
                  "[--software] [--no-lod] [--at X,Y] [FILE]\n"
@@ -200,6 +200,7 @@ int main(int argc, char** argv)
             window.Draw().SetLevelOfDetail(options.levelOfDetail);
             status = RunBench(window, renderer, options);
         } else {
+            window.Draw().SetLevelOfDetail(options.levelOfDetail);
             window.StartLoad();  // the window draws a progress bar until the drawing is read
             window.DrawFrame();
             status = window.Run();

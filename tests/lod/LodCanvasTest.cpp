@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The viewer's level of detail: pixels placed by the camera's own rule, points of a polyline in
 // one pixel merged, pieces off screen dropped and crossing ones clipped, dots only on dark
-// pixels, chunks skipped without changing the result, and the polyline's grid levels.
+// pixels, chunks skipped without changing the result, and the polyline's simplified levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,21 @@ struct Pixel
     bool operator==(const Pixel& o) const { return x == o.x && y == o.y; }
 };
 using Points = std::vector<ZnV2DT<float>>;
+
+bool Same(const ZnV2DT<float>& a, const ZnV2DT<float>& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// Distance from p to the piece a-b.
+double Distance(const ZnV2DT<float>& p, const ZnV2DT<float>& a, const ZnV2DT<float>& b)
+{
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
 
 // A 100 x 80 window showing world x 0..100 and y 0..80 at one pixel per unit.
 LodView UnitView()
@@ -183,29 +198,28 @@ TEST(LodCanvasTest, LevelsAndChunkSkippingDrawWhatTheFullPolylineDraws)
         EXPECT_EQ(chunked.dots, plain.dots);
     }
 
-    // A coarse grid: first and last kept, no two consecutive kept points in one cell, every
-    // dropped point in the cell of the kept point before it; chunk boxes enclose their points.
-    const ExPolyline::Level& coarse = polyline.GetLevel(5);  // cells of 32 units
-    ASSERT_LT(coarse.points.size() * 2, walk.size());
-    EXPECT_EQ(coarse.points.front().x, walk.front().x);
-    EXPECT_EQ(coarse.points.back().y, walk.back().y);
-    auto cell = [](const ZnV2DT<float>& p) {
-        return std::make_pair(std::floor(p.x / 32.0), std::floor(p.y / 32.0));
-    };
-    std::size_t k = 0;
-    for (std::size_t i = 0; i + 1 < walk.size(); ++i) {
-        if (k + 1 < coarse.points.size() && walk[i].x == coarse.points[k + 1].x &&
-            walk[i].y == coarse.points[k + 1].y) {
+    // A coarse level: the kept points are points of the walk in order, first and last among
+    // them, and no dropped point lies farther than the tolerance (32 units) from the piece
+    // between the kept points around it; chunk boxes enclose their points.
+    const ExPolyline::Level& coarse = polyline.GetLevel(5);
+    ASSERT_LT(coarse.points.size() * 4, walk.size());
+    EXPECT_TRUE(Same(coarse.points.front(), walk.front()));
+    EXPECT_TRUE(Same(coarse.points.back(), walk.back()));
+    std::size_t k = 0;  // coarse.points[k] is the last kept point at or before walk[i]
+    for (std::size_t i = 1; i < walk.size(); ++i) {
+        if (k + 1 < coarse.points.size() && Same(walk[i], coarse.points[k + 1])) {
             ++k;
-            EXPECT_NE(cell(coarse.points[k]), cell(coarse.points[k - 1]));
-        } else {
-            EXPECT_EQ(cell(walk[i]), cell(coarse.points[k])) << i;
+            continue;
         }
+        ASSERT_LT(k + 1, coarse.points.size()) << i;
+        EXPECT_LE(Distance(walk[i], coarse.points[k], coarse.points[k + 1]), 32.0) << i;
     }
+    EXPECT_EQ(k + 1, coarse.points.size());
     ASSERT_EQ(coarse.boxes.size(), (coarse.points.size() - 2) / ExPolyline::ChunkPoints + 1);
     for (std::size_t c = 0; c < coarse.boxes.size(); ++c) {
         const std::size_t first = c * ExPolyline::ChunkPoints;
-        const std::size_t last = std::min(first + ExPolyline::ChunkPoints, coarse.points.size() - 1);
+        const std::size_t last =
+            std::min(first + ExPolyline::ChunkPoints, coarse.points.size() - 1);
         for (std::size_t i = first; i <= last; ++i) {
             EXPECT_TRUE(coarse.boxes[c].min.x <= coarse.points[i].x &&
                         coarse.points[i].x <= coarse.boxes[c].max.x &&
@@ -217,6 +231,75 @@ TEST(LodCanvasTest, LevelsAndChunkSkippingDrawWhatTheFullPolylineDraws)
     // Set drops the levels.
     polyline.Set({{0, 0}, {1, 1}});
     EXPECT_EQ(polyline.GetLevel(3).points.size(), 2U);
+}
+
+TEST(LodCanvasTest, LevelsKeepBreaksRingsAndTheirTolerance)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Fine steps along lines, with points that are not finite in between: those points and
+    // their neighbours stay, so the drawing breaks the line where the full polyline breaks it.
+    Points broken;
+    for (int i = 0; i <= 40; ++i) {
+        broken.push_back({static_cast<float>(i), 0.0F});
+    }
+    broken.push_back({nan, 1.0F});
+    for (int i = 0; i <= 40; ++i) {
+        broken.push_back({static_cast<float>(i), 10.0F});
+    }
+    broken.push_back({inf, 2.0F});
+    broken.push_back({3.0F, 4.0F});
+    ExPolyline polyline(broken);
+    const Points& kept = polyline.GetLevel(2).points;
+    const Points expected = {{0, 0}, {40, 0}, {nan, 1}, {0, 10}, {40, 10}, {inf, 2}, {3, 4}};
+    ASSERT_EQ(kept.size(), expected.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_TRUE(Same(kept[i], expected[i]) ||
+                    (std::isnan(kept[i].x) && std::isnan(expected[i].x)))
+            << i;
+    }
+
+    // A closed ring (a circle of radius 100 in 4000 points) keeps its first point twice and
+    // stays within the tolerance of 1 unit; an inward spiral of 200000 points (every stretch
+    // curving, long runs for the splitting) too.
+    struct Case
+    {
+        const char* name;
+        int points;
+        double turns;
+        double shrink;  // radius lost per turn
+    };
+    for (const Case& c : {Case{"ring", 4000, 1.0, 0.0}, Case{"spiral", 200000, 500.0, 0.19}}) {
+        SCOPED_TRACE(c.name);
+        Points curve;
+        for (int i = 0; i < c.points; ++i) {
+            const double turn = c.turns * i / (c.points - 1);
+            const double radius = 100.0 - c.shrink * turn;
+            const double angle = 2.0 * 3.14159265358979323846 * turn;
+            curve.push_back({static_cast<float>(radius * std::cos(angle)),
+                             static_cast<float>(radius * std::sin(angle))});
+        }
+        if (c.shrink == 0.0) {
+            curve.back() = curve.front();
+        }
+        ExPolyline shape(curve);
+        const Points& level = shape.GetLevel(0).points;
+        ASSERT_GE(level.size(), 2U);
+        ASSERT_LT(level.size() * 2, curve.size());
+        EXPECT_TRUE(Same(level.front(), curve.front()));
+        EXPECT_TRUE(Same(level.back(), curve.back()));
+        std::size_t k = 0;
+        double worst = 0.0;
+        for (std::size_t i = 1; i < curve.size(); ++i) {
+            if (k + 1 < level.size() && Same(curve[i], level[k + 1])) {
+                ++k;
+            } else if (k + 1 < level.size()) {
+                worst = std::max(worst, Distance(curve[i], level[k], level[k + 1]));
+            }
+        }
+        EXPECT_EQ(k + 1, level.size());
+        EXPECT_LE(worst, 1.0);
+    }
 }
 
 }  // namespace
