@@ -51,19 +51,6 @@ void LodCanvas::BeginFrame(const LodView& view)
     }
 }
 
-bool LodCanvas::Light(int px, int py)
-{
-    const int x = px - m_View.left, y = py - m_View.upper;
-    if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) {
-        return false;
-    }
-    std::uint8_t& lit = m_Lit[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Width) +
-                              static_cast<std::size_t>(x)];
-    const bool dark = lit == 0;
-    lit = 1;
-    return dark;
-}
-
 bool LodCanvas::LightPoint(double x, double y, int& px, int& py)
 {
     if (m_Width <= 0) {

@@ -3,13 +3,17 @@
 // what a frame sends to the renderer follows the lit pixels, not the entities or points of the
 // drawing. Consecutive points of a polyline that fall in one pixel are merged, pieces wholly
 // outside the window are dropped (the chain is broken there, and pieces that cross its edge are
-// clipped to it), and a dot is placed only on a pixel no earlier dot or vertex lit.
+// clipped to it), and a dot is placed only on a pixel nothing earlier lit. A polyline is handed
+// on either as pixel chains, for a renderer that draws lines cheaply, or as the pixels of those
+// chains that are still dark, for one whose cost is per piece (a software renderer).
 // Pixel rule: the camera's (offset truncated toward zero, plus the anchor pixel). No SDL here,
 // so that the rules can be tested alone. Not thread-safe; one per draw manager.
 #ifndef QRUTGEOM2D_VIEWER_LODCANVAS_H
 #define QRUTGEOM2D_VIEWER_LODCANVAS_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,6 +59,14 @@ public:
                         const std::vector<ZnMB2DT<float>>* boxes = nullptr,
                         std::size_t chunk = 0);
 
+    /// The pixels of the chains AppendPolyline would make of `polyline`, each piece rasterised
+    /// from pixel to pixel (Bresenham: max(|dx|, |dy|) + 1 pixels, 8-connected), appended to
+    /// `dots` where they were dark; all of them are lit afterwards, so no pixel is sent twice
+    /// in a frame. `boxes` and `chunk` as for AppendPolyline.
+    template <typename Point>
+    void PlotPolyline(const std::vector<ZnV2DT<float>>& polyline, std::vector<Point>& dots,
+                      const std::vector<ZnMB2DT<float>>* boxes = nullptr, std::size_t chunk = 0);
+
     /// The exponent of the largest power of two (in world units) no wider than a pixel.
     int PixelExponent() const { return m_PixelExponent; }
 
@@ -65,9 +77,26 @@ private:
     // Which sides of the window (grown by a pixel) an offset lies beyond: 1 left, 2 right,
     // 4 above, 8 below; 0 inside. Only for finite offsets.
     unsigned Outcode(double ox, double oy) const;
+    // Walks a polyline (not of one point) as chains of offsets: start(ox, oy) opens a chain,
+    // to(ox, oy) extends it, end() closes it. Pieces off screen, chunks whose box is off screen
+    // and points that are not finite break the chain; pieces across the edge are clipped.
+    template <typename Start, typename To, typename End>
+    void Walk(const std::vector<ZnV2DT<float>>& polyline, const std::vector<ZnMB2DT<float>>* boxes,
+              std::size_t chunk, Start start, To to, End end);
     // Clips the piece a-b to the grown window; false when nothing of it is left.
     bool Clip(double& ax, double& ay, double& bx, double& by) const;
-    bool Light(int px, int py);
+    bool Light(int px, int py)
+    {
+        const int x = px - m_View.left, y = py - m_View.upper;
+        if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) {
+            return false;
+        }
+        std::uint8_t& lit = m_Lit[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Width) +
+                                  static_cast<std::size_t>(x)];
+        const bool dark = lit == 0;
+        lit = 1;
+        return dark;
+    }
     // True when the world box reaches into the grown window.
     bool Shows(const ZnMB2DT<float>& box) const
     {
@@ -85,68 +114,29 @@ private:
     std::vector<std::uint8_t> m_Lit;  ///< one byte per window pixel
 };
 
-template <typename Point>
-void LodCanvas::AppendPolyline(const std::vector<ZnV2DT<float>>& polyline,
-                               std::vector<Point>& points, std::vector<std::size_t>& starts,
-                               std::vector<Point>& dots, const std::vector<ZnMB2DT<float>>* boxes,
-                               std::size_t chunk)
+template <typename Start, typename To, typename End>
+void LodCanvas::Walk(const std::vector<ZnV2DT<float>>& polyline,
+                     const std::vector<ZnMB2DT<float>>* boxes, std::size_t chunk, Start start,
+                     To to, End end)
 {
-    if (m_Width <= 0) {
-        return;
-    }
-    std::size_t chain = points.size();  // start of the chain being built
     bool open = false;
-    bool firstNew = false;  // the chain's first pixel was dark before it
-    auto emit = [&](double ox, double oy) {
-        const int px = PixelX(ox), py = PixelY(oy);
-        if (points.size() > chain && points.back().x == px && points.back().y == py) {
-            return;  // same pixel as the chain's last point
-        }
-        Point p;
-        p.x = px;
-        p.y = py;
-        const bool first = points.size() == chain;
-        points.push_back(p);
-        const bool lit = Light(px, py);
-        if (first) {
-            firstNew = lit;
-        }
-    };
     auto close = [&]() {
-        if (!open) {
-            return;
+        if (open) {
+            open = false;
+            end();
         }
-        open = false;
-        if (points.size() - chain >= 2) {
-            starts.push_back(chain);
-        } else if (points.size() - chain == 1) {
-            // A chain inside one pixel is a dot, placed only when no one lit that pixel before.
-            if (firstNew) {
-                dots.push_back(points.back());
-            }
-            points.pop_back();
-        }
-        chain = points.size();
     };
-
-    if (polyline.size() == 1) {
-        int px = 0, py = 0;
-        if (LightPoint(polyline[0].x, polyline[0].y, px, py)) {
-            Point p;
-            p.x = px;
-            p.y = py;
-            dots.push_back(p);
-        }
-        return;
-    }
     double px = 0.0, py = 0.0;
     unsigned previous = 0;
     bool havePrevious = false;
     const bool chunked = boxes != nullptr && chunk > 0 && !boxes->empty();
+    const std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t nextChunk = chunked ? 0 : none;  // the first point of the next chunk
     for (std::size_t i = 0; i < polyline.size(); ++i) {
-        if (chunked && i % chunk == 0 && i + 1 < polyline.size()) {
+        if (i == nextChunk) {
             const std::size_t c = i / chunk;
-            if (c < boxes->size() && !Shows((*boxes)[c])) {
+            nextChunk = c + 1 < boxes->size() ? i + chunk : none;
+            if (i + 1 < polyline.size() && !Shows((*boxes)[c])) {
                 close();  // nothing of this chunk is on screen: on to its last point
                 havePrevious = false;
                 i = std::min(i + chunk, polyline.size() - 1) - 1;
@@ -167,19 +157,17 @@ void LodCanvas::AppendPolyline(const std::vector<ZnV2DT<float>>& polyline,
             } else if ((previous | code) == 0) {
                 if (!open) {
                     open = true;
-                    chain = points.size();
-                    emit(px, py);
+                    start(px, py);
                 }
-                emit(ox, oy);
+                to(ox, oy);
             } else {
                 double ax = px, ay = py, bx = ox, by = oy;
                 if (Clip(ax, ay, bx, by)) {
                     if (!open) {
                         open = true;
-                        chain = points.size();
-                        emit(ax, ay);
+                        start(ax, ay);
                     }
-                    emit(bx, by);
+                    to(bx, by);
                     if (code != 0) {
                         close();  // the chain left the window
                     }
@@ -194,6 +182,117 @@ void LodCanvas::AppendPolyline(const std::vector<ZnV2DT<float>>& polyline,
         havePrevious = true;
     }
     close();
+}
+
+template <typename Point>
+void LodCanvas::AppendPolyline(const std::vector<ZnV2DT<float>>& polyline,
+                               std::vector<Point>& points, std::vector<std::size_t>& starts,
+                               std::vector<Point>& dots, const std::vector<ZnMB2DT<float>>* boxes,
+                               std::size_t chunk)
+{
+    if (m_Width <= 0) {
+        return;
+    }
+    if (polyline.size() == 1) {
+        int px = 0, py = 0;
+        if (LightPoint(polyline[0].x, polyline[0].y, px, py)) {
+            Point p;
+            p.x = px;
+            p.y = py;
+            dots.push_back(p);
+        }
+        return;
+    }
+    std::size_t chain = points.size();  // start of the chain being built
+    bool firstNew = false;              // the chain's first pixel was dark before it
+    auto emit = [&](double ox, double oy) {
+        const int px = PixelX(ox), py = PixelY(oy);
+        if (points.size() > chain && points.back().x == px && points.back().y == py) {
+            return;  // same pixel as the chain's last point
+        }
+        Point p;
+        p.x = px;
+        p.y = py;
+        const bool first = points.size() == chain;
+        points.push_back(p);
+        const bool lit = Light(px, py);
+        if (first) {
+            firstNew = lit;
+        }
+    };
+    auto start = [&](double ox, double oy) {
+        chain = points.size();
+        emit(ox, oy);
+    };
+    auto end = [&]() {
+        if (points.size() - chain >= 2) {
+            starts.push_back(chain);
+        } else if (points.size() - chain == 1) {
+            // A chain inside one pixel is a dot, placed only when no one lit that pixel before.
+            if (firstNew) {
+                dots.push_back(points.back());
+            }
+            points.pop_back();
+        }
+        chain = points.size();
+    };
+    Walk(polyline, boxes, chunk, start, emit, end);
+}
+
+template <typename Point>
+void LodCanvas::PlotPolyline(const std::vector<ZnV2DT<float>>& polyline, std::vector<Point>& dots,
+                             const std::vector<ZnMB2DT<float>>* boxes, std::size_t chunk)
+{
+    if (m_Width <= 0) {
+        return;
+    }
+    if (polyline.size() == 1) {
+        int px = 0, py = 0;
+        if (LightPoint(polyline[0].x, polyline[0].y, px, py)) {
+            Point p;
+            p.x = px;
+            p.y = py;
+            dots.push_back(p);
+        }
+        return;
+    }
+    int lastX = 0, lastY = 0;  // the chain's last pixel, plotted already
+    auto plot = [&](int x, int y) {
+        if (Light(x, y)) {
+            Point p;
+            p.x = x;
+            p.y = y;
+            dots.push_back(p);
+        }
+    };
+    auto start = [&](double ox, double oy) {
+        lastX = PixelX(ox);
+        lastY = PixelY(oy);
+        plot(lastX, lastY);
+    };
+    auto to = [&](double ox, double oy) {
+        // Chains stay within a pixel of the window, so the steps are bounded by its size.
+        const int x1 = PixelX(ox), y1 = PixelY(oy);
+        const int dx = std::abs(x1 - lastX), dy = -std::abs(y1 - lastY);
+        const int sx = lastX < x1 ? 1 : -1, sy = lastY < y1 ? 1 : -1;
+        int err = dx + dy;
+        int x = lastX, y = lastY;
+        while (x != x1 || y != y1) {
+            const int twice = 2 * err;
+            if (twice >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (twice <= dx) {
+                err += dx;
+                y += sy;
+            }
+            plot(x, y);
+        }
+        lastX = x1;
+        lastY = y1;
+    };
+    Walk(polyline, boxes, chunk, start, to, [] {});
 }
 
 #endif

@@ -34,6 +34,11 @@ void AppendCircle(std::vector<SDL_Point>& points, int cx, int cy, double radius)
 SdlDrawMngr::SdlDrawMngr(SDL_Renderer* renderer, UtG2Camera2D& camera)
     : m_Renderer(renderer), m_Camera(camera)
 {
+    // SDL's software renderer sets up every piece of a line on its own, which costs more than
+    // the pixels of the short pieces a detailed map has; its points cost per pixel.
+    SDL_RendererInfo info;
+    m_PlotPixels = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                   (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 SdlDrawMngr::~SdlDrawMngr() = default;
@@ -99,8 +104,12 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
             // Simplified to under a pixel before any point is placed, and chunks off screen
             // are not looked at.
             const ExPolyline::Level& level = polyline->GetLevel(m_Lod.PixelExponent());
-            m_Lod.AppendPolyline(level.points, batch.points, batch.starts, batch.dots,
-                                 &level.boxes, ExPolyline::ChunkPoints);
+            if (m_PlotPixels) {
+                m_Lod.PlotPolyline(level.points, batch.dots, &level.boxes, ExPolyline::ChunkPoints);
+            } else {
+                m_Lod.AppendPolyline(level.points, batch.points, batch.starts, batch.dots,
+                                     &level.boxes, ExPolyline::ChunkPoints);
+            }
             return true;
         }
         batch.starts.push_back(batch.points.size());

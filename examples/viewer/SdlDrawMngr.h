@@ -45,7 +45,8 @@ public:
     /// How many entities the last DrawModel drew.
     std::size_t GetDrawnCount() const { return m_Drawn; }
     /// Level of detail (on by default): entities under a pixel become dots, polylines their
-    /// pixel chains (LodCanvas). Off draws every point of every polyline, for comparison.
+    /// pixel chains (LodCanvas), or on a software renderer the pixels of those chains, each
+    /// sent once. Off draws every point of every polyline, for comparison.
     void SetLevelOfDetail(bool on) { m_LevelOfDetail = on; }
 
     /// Pixel-space helpers for the states' overlays (rubber band, shape being drawn).
@@ -84,6 +85,7 @@ private:
     double m_Zoom = 1.0;                  ///< pixels per world unit in the frame being drawn
     LodCanvas m_Lod;                      ///< the frame's lit pixels and pixel rule
     bool m_LevelOfDetail = true;
+    bool m_PlotPixels = false;  ///< the renderer pays per piece: polylines sent as pixels
 };
 
 #endif

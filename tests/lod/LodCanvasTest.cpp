@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The viewer's level of detail: pixels placed by the camera's own rule, points of a polyline in
 // one pixel merged, pieces off screen dropped and crossing ones clipped, dots only on dark
-// pixels, chunks skipped without changing the result, and the polyline's simplified levels.
+// pixels, chunks skipped without changing the result, chains plotted as their pixels once, and
+// the polyline's simplified levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -231,6 +232,125 @@ TEST(LodCanvasTest, LevelsAndChunkSkippingDrawWhatTheFullPolylineDraws)
     // Set drops the levels.
     polyline.Set({{0, 0}, {1, 1}});
     EXPECT_EQ(polyline.GetLevel(3).points.size(), 2U);
+}
+
+std::vector<Pixel> Plot(LodCanvas& canvas, const Points& polyline,
+                        const ExPolyline::Level* level = nullptr)
+{
+    std::vector<Pixel> dots;
+    if (level != nullptr) {
+        canvas.PlotPolyline(level->points, dots, &level->boxes, ExPolyline::ChunkPoints);
+    } else {
+        canvas.PlotPolyline(polyline, dots);
+    }
+    return dots;
+}
+
+// Distance from pixel p to the piece a-b, all in pixels.
+double PixelDistance(const Pixel& p, const Pixel& a, const Pixel& b)
+{
+    return Distance({static_cast<float>(p.x), static_cast<float>(p.y)},
+                    {static_cast<float>(a.x), static_cast<float>(a.y)},
+                    {static_cast<float>(b.x), static_cast<float>(b.y)});
+}
+
+TEST(LodCanvasTest, PlottedPixelsAreTheChainsRasterisedOnce)
+{
+    struct Row
+    {
+        const char* name;
+        Points polyline;
+        std::vector<Pixel> pixels;
+    };
+    // Pixels as in PolylinesBecomePixelChains: right of the anchor [x, x + 1), y down from 80.
+    const std::vector<Row> rows = {
+        {"a row of pixels, end included",
+         {{60, 10}, {64, 10}},
+         {{60, 70}, {61, 70}, {62, 70}, {63, 70}, {64, 70}}},
+        {"a diagonal steps both ways at once",
+         {{60, 10}, {63, 13}},
+         {{60, 70}, {61, 69}, {62, 68}, {63, 67}}},
+        {"a corner's pixel once",
+         {{60, 10}, {62, 10}, {62, 12}},
+         {{60, 70}, {61, 70}, {62, 70}, {62, 69}, {62, 68}}},
+        {"a line back over itself adds nothing",
+         {{60, 10}, {62, 10}, {60, 10}},
+         {{60, 70}, {61, 70}, {62, 70}}},
+        {"a chain in one pixel is its pixel", {{55.2F, 5.2F}, {55.7F, 5.3F}}, {{55, 74}}},
+        {"wholly outside", {{-50, -50}, {-10, -60}}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LodCanvas canvas;
+        canvas.BeginFrame(UnitView());
+        EXPECT_EQ(Plot(canvas, row.polyline), row.pixels);
+        // Everything is lit now: the same polyline again plots nothing, and no dot lands there.
+        EXPECT_TRUE(Plot(canvas, row.polyline).empty());
+        for (const Pixel& p : row.pixels) {
+            int px = 0, py = 0;
+            EXPECT_FALSE(canvas.LightPoint(p.x + 0.5, 80.0 - p.y - 0.5, px, py));
+        }
+    }
+
+    // A random walk at several zooms: each pixel once, every vertex of the chains among them,
+    // each pixel within a pixel's half-diagonal of a piece, no more pixels than the pieces'
+    // steps, and chunk skipping plots the same pixels.
+    std::mt19937 random(5);
+    std::normal_distribution<float> step(0.0F, 4.0F);
+    Points walk = {{50, 40}};
+    for (int i = 0; i < 600; ++i) {
+        walk.push_back({walk.back().x + step(random), walk.back().y + step(random)});
+    }
+    ExPolyline polyline(walk);
+    const ExPolyline::Level& full = polyline.GetLevel(-30);
+    for (double zoom : {1.0, 0.25, 4.0}) {
+        SCOPED_TRACE(zoom);
+        LodView view = UnitView();
+        view.zoom = zoom;
+        LodCanvas canvas;
+        canvas.BeginFrame(view);
+        const Drawn chains = Draw(canvas, walk);
+        canvas.BeginFrame(view);
+        const std::vector<Pixel> pixels = Plot(canvas, walk);
+        canvas.BeginFrame(view);
+        EXPECT_EQ(Plot(canvas, walk, &full), pixels);
+
+        auto key = [](const Pixel& p) { return std::make_pair(p.x, p.y); };
+        std::vector<std::pair<int, int>> seen;
+        for (const Pixel& p : pixels) {
+            seen.push_back(key(p));
+            EXPECT_TRUE(p.x >= 0 && p.x < 100 && p.y >= 0 && p.y < 80) << p.x << ' ' << p.y;
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+        std::size_t steps = 0;
+        for (const std::vector<Pixel>& chain : chains.chains) {
+            for (std::size_t k = 0; k < chain.size(); ++k) {
+                const Pixel& v = chain[k];
+                if (v.x >= 0 && v.x < 100 && v.y >= 0 && v.y < 80) {
+                    EXPECT_TRUE(std::binary_search(seen.begin(), seen.end(), key(v)));
+                }
+                if (k > 0) {
+                    steps += static_cast<std::size_t>(
+                        std::max(std::abs(v.x - chain[k - 1].x), std::abs(v.y - chain[k - 1].y)));
+                }
+            }
+            steps += 1;
+        }
+        EXPECT_LE(pixels.size(), steps + chains.dots.size());
+        for (const Pixel& p : pixels) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (const std::vector<Pixel>& chain : chains.chains) {
+                for (std::size_t k = 1; k < chain.size(); ++k) {
+                    nearest = std::min(nearest, PixelDistance(p, chain[k - 1], chain[k]));
+                }
+            }
+            for (const Pixel& d : chains.dots) {
+                nearest = std::min(nearest, PixelDistance(p, d, d));
+            }
+            EXPECT_LE(nearest, 0.7072) << p.x << ' ' << p.y;
+        }
+    }
 }
 
 TEST(LodCanvasTest, LevelsKeepBreaksRingsAndTheirTolerance)
