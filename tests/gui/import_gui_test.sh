@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Drives g2d-viewer on map files with real X events on a running X server (DISPLAY set, for
 # instance by xvfb-run): opens a GeoJSON file through the import, zooms, pans, selects a line
-# by clicking it and saves, then checks that the text form went beside the source (which is
-# left as it was) with the source's coordinates. A large GeoJSON file shows the progress bar in
+# by clicking it, moves it (its handles follow, the file saved has its points shifted) and
+# undoes the move, and saves, then checks that the text form went beside the source (which
+# is left as it was) with the source's coordinates. A large GeoJSON file shows the progress bar in
 # the window while it is read (checked on a screenshot) and Esc cancels the read.
 # Usage: import_gui_test.sh VIEWER_BINARY [SCREENSHOT_OUT]
 set -euo pipefail
@@ -118,6 +119,30 @@ read -r px py <<<"$(to_pixel 35 10)"
 start=$(mark)
 xdotool mousemove --window "$win" "$px" "$py" click 1
 wait_after "$start" '^status selected 1$'
+
+# Move it with the Move state: its end-point handles are drawn at the new place, the file
+# saved gets every point shifted by the drag, and undoing the move brings the points back.
+z=$(zoom)
+key m '^state Move'
+start=$(mark)
+drag "$px" "$py" $((px + 30)) $((py - 15))
+wait_after "$start" '^status moved 1$'
+sleep 0.3
+import -window "$win" "$work/moved.png" 2>/dev/null || fail "no screenshot"
+read -r hx hy <<<"$(to_pixel "$(awk -v z="$z" 'BEGIN { print 60 + 30 / z }')" \
+    "$(awk -v z="$z" 'BEGIN { print 60 + 15 / z }')")"
+handle=$(convert "$work/moved.png" -crop "5x5+$((hx - 2))+$((hy - 2))" -fill black \
+    +opaque "rgb(255,170,30)" -format "%[fx:int(mean*w*h*3)]" info:)
+((handle > 0)) || fail "no handle at the moved line's last point ($hx, $hy)"
+key ctrl+s '^status saved 4 entities to .*map\.geojson\.g2d$'
+read -r _ n x1 y1 x2 y2 x3 y3 _ <<<"$(grep '^Polyline 3 ' "$work/map.geojson.g2d")"
+awk -v z="$z" -v p="$x1 $y1 $x2 $y2 $x3 $y3" 'function abs(v) { return v < 0 ? -v : v }
+    BEGIN { split(p, q, " "); split("10 10 60 10 60 60", o, " ")
+            for (i = 1; i <= 6; ++i) {
+                want = o[i] + (i % 2 ? 30 : 15) / z
+                if (abs(q[i] - want) > 1e-3) exit 1 } }' ||
+    fail "the moved line: $x1 $y1 $x2 $y2 $x3 $y3, expected +(30 15) pixels at zoom $z"
+key ctrl+z '^status undid move of 1$'
 
 # Save: the text form goes beside the source, which stays as it was.
 key ctrl+s '^status saved 4 entities to .*map\.geojson\.g2d$'

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -420,6 +421,31 @@ TEST(LodCanvasTest, LevelsKeepBreaksRingsAndTheirTolerance)
         EXPECT_EQ(k + 1, level.size());
         EXPECT_LE(worst, 1.0);
     }
+}
+
+TEST(LodCanvasTest, LevelsFollowMovesAndCopiesKeepTheirOwn)
+{
+    // A level built before a move must not be drawn after it, on the moved polyline or on a
+    // copy made before the move (copies share the levels built so far).
+    Points zigzag;
+    for (int i = 0; i < 200; ++i) {
+        zigzag.push_back({static_cast<float>(i), (i % 2 == 0) ? 0.0F : 0.1F});
+    }
+    ExPolyline original(zigzag);
+    const std::size_t kept = original.GetLevel(0).points.size();
+    ASSERT_LT(kept * 2, zigzag.size());
+    std::unique_ptr<G2BsEntity> copy(original.Clone());
+    auto* moved = dynamic_cast<ExPolyline*>(copy.get());
+    ASSERT_NE(moved, nullptr);
+    moved->MoveBy(10.0F, 20.0F);
+    const ExPolyline::Level& after = moved->GetLevel(0);
+    ASSERT_EQ(after.points.size(), kept);
+    EXPECT_EQ(after.points.front().x, 10.0F);
+    EXPECT_EQ(after.points.front().y, 20.0F);
+    EXPECT_FLOAT_EQ(after.boxes.front().min.y, 20.0F);
+    const ExPolyline::Level& untouched = original.GetLevel(0);
+    EXPECT_EQ(untouched.points.front().x, 0.0F);
+    EXPECT_EQ(untouched.points.front().y, 0.0F);
 }
 
 }  // namespace
