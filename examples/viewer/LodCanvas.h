@@ -77,6 +77,23 @@ private:
     // Which sides of the window (grown by a pixel) an offset lies beyond: 1 left, 2 right,
     // 4 above, 8 below; 0 inside. Only for finite offsets.
     unsigned Outcode(double ox, double oy) const;
+    template <typename Point>
+    static Point MakePoint(int x, int y)
+    {
+        Point p;
+        p.x = x;
+        p.y = y;
+        return p;
+    }
+    // A dot at the pixel of `point` when that pixel was dark.
+    template <typename Point>
+    void LightDot(const ZnV2DT<float>& point, std::vector<Point>& dots)
+    {
+        int px = 0, py = 0;
+        if (LightPoint(point.x, point.y, px, py)) {
+            dots.push_back(MakePoint<Point>(px, py));
+        }
+    }
     // Walks a polyline (not of one point) as chains of offsets: start(ox, oy) opens a chain,
     // to(ox, oy) extends it, end() closes it. Pieces off screen, chunks whose box is off screen
     // and points that are not finite break the chain; pieces across the edge are clipped.
@@ -194,13 +211,7 @@ void LodCanvas::AppendPolyline(const std::vector<ZnV2DT<float>>& polyline,
         return;
     }
     if (polyline.size() == 1) {
-        int px = 0, py = 0;
-        if (LightPoint(polyline[0].x, polyline[0].y, px, py)) {
-            Point p;
-            p.x = px;
-            p.y = py;
-            dots.push_back(p);
-        }
+        LightDot(polyline[0], dots);
         return;
     }
     std::size_t chain = points.size();  // start of the chain being built
@@ -210,11 +221,8 @@ void LodCanvas::AppendPolyline(const std::vector<ZnV2DT<float>>& polyline,
         if (points.size() > chain && points.back().x == px && points.back().y == py) {
             return;  // same pixel as the chain's last point
         }
-        Point p;
-        p.x = px;
-        p.y = py;
         const bool first = points.size() == chain;
-        points.push_back(p);
+        points.push_back(MakePoint<Point>(px, py));
         const bool lit = Light(px, py);
         if (first) {
             firstNew = lit;
@@ -247,22 +255,13 @@ void LodCanvas::PlotPolyline(const std::vector<ZnV2DT<float>>& polyline, std::ve
         return;
     }
     if (polyline.size() == 1) {
-        int px = 0, py = 0;
-        if (LightPoint(polyline[0].x, polyline[0].y, px, py)) {
-            Point p;
-            p.x = px;
-            p.y = py;
-            dots.push_back(p);
-        }
+        LightDot(polyline[0], dots);
         return;
     }
     int lastX = 0, lastY = 0;  // the chain's last pixel, plotted already
     auto plot = [&](int x, int y) {
         if (Light(x, y)) {
-            Point p;
-            p.x = x;
-            p.y = y;
-            dots.push_back(p);
+            dots.push_back(MakePoint<Point>(x, y));
         }
     };
     auto start = [&](double ox, double oy) {
