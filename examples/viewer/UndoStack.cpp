@@ -2,6 +2,7 @@
 #include "UndoStack.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,8 @@ public:
     virtual void Undo(UndoTarget& target) = 0;
     virtual void Redo(UndoTarget& target) = 0;
     virtual std::string Name() const = 0;
+    std::uint64_t stateBefore = 0;  ///< the drawing's state before the step
+    std::uint64_t stateAfter = 0;   ///< and after it
 
 protected:
     Step() = default;
@@ -208,10 +211,26 @@ void UndoStack::Clear()
     while (!m_Done.empty()) {
         m_Done.pop_back();
     }
+    m_State = ++m_LastState;  // no step leads back to any earlier state
+}
+
+void UndoStack::MarkSaved()
+{
+    m_Saved = m_State;
+    m_HaveSaved = true;
+}
+
+void UndoStack::ForgetSaved()
+{
+    m_HaveSaved = false;
 }
 
 void UndoStack::Push(std::unique_ptr<Step> step)
 {
+    // The edit is made already: the drawing is in a new state even if the step cannot be kept.
+    step->stateBefore = m_State;
+    step->stateAfter = ++m_LastState;
+    m_State = step->stateAfter;
     while (!m_Undone.empty()) {
         m_Undone.pop_back();
     }
@@ -277,7 +296,13 @@ bool UndoStack::Undo(UndoTarget& target)
     }
     std::unique_ptr<Step> step = std::move(m_Done.back());
     m_Done.pop_back();
-    step->Undo(target);
+    try {
+        step->Undo(target);
+    } catch (...) {
+        m_HaveSaved = false;  // part of the step may be undone: no state is known any more
+        throw;
+    }
+    m_State = step->stateBefore;
     m_Undone.push_back(std::move(step));
     return true;
 }
@@ -289,7 +314,13 @@ bool UndoStack::Redo(UndoTarget& target)
     }
     std::unique_ptr<Step> step = std::move(m_Undone.back());
     m_Undone.pop_back();
-    step->Redo(target);
+    try {
+        step->Redo(target);
+    } catch (...) {
+        m_HaveSaved = false;
+        throw;
+    }
+    m_State = step->stateAfter;
     m_Done.push_back(std::move(step));
     return true;
 }

@@ -9,6 +9,7 @@
 #define QRUTGEOM2D_VIEWER_UNDOSTACK_H
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -73,6 +74,17 @@ public:
     std::string NextUndoName() const;
     std::string NextRedoName() const;
 
+    // --- the drawing the file holds ------------------------------------------------------
+    /// The drawing as it is now is the one in its file (after a save or a clean read).
+    void MarkSaved();
+    /// The drawing can no longer be known to match its file (a damaged read, or a change the
+    /// stack did not record), until the next MarkSaved.
+    void ForgetSaved();
+    /// True when the drawing is, step for step, the one of the last MarkSaved: every step
+    /// recorded since was undone, or every step undone since was redone. A step that fell off
+    /// the bottom of the history, or Clear, means the way back is gone.
+    bool AtSaved() const { return m_HaveSaved && m_State == m_Saved; }
+
     /// The text of an entity (its Write), for RecordChange.
     static std::string TextOf(G2BsEntity* entity);
 
@@ -82,6 +94,12 @@ private:
     void Push(std::unique_ptr<Step> step);
 
     std::size_t m_Depth;
+    // Each recorded step leads from one numbered state of the drawing to a new one; undo and
+    // redo move between them, so the saved state is recognised when the history comes back.
+    std::uint64_t m_State = 0;
+    std::uint64_t m_LastState = 0;
+    std::uint64_t m_Saved = 0;
+    bool m_HaveSaved = true;
     std::deque<std::unique_ptr<Step>> m_Done;    ///< oldest first
     std::deque<std::unique_ptr<Step>> m_Undone;  ///< the next Redo last
 };

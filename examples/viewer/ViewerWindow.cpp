@@ -18,6 +18,20 @@
 
 namespace {
 
+// Marks the window as making (or undoing) a change that its history records, so that what the
+// model announces meanwhile is known to be accounted for there.
+class Recording
+{
+public:
+    explicit Recording(int& depth) : m_Depth(depth) { ++m_Depth; }
+    ~Recording() { --m_Depth; }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    int& m_Depth;
+};
+
 constexpr double WheelStep = 1.25;   // zoom factor of one wheel notch
 constexpr double PickPixels = 4.0;   // pick reach, in pixels at any zoom
 constexpr double SnapPixels = 8.0;   // reach of snapping to end points, in pixels
@@ -211,15 +225,23 @@ void ViewerWindow::AdoptRead(std::unique_ptr<UtG2IndexedModel> model,
         Say(report.message);
         return;
     }
-    if (undoable) {
-        ExchangeModel(model);
-        m_Undo.RecordReplace(std::move(model));
-    } else {
-        ReplaceModel(std::move(model));
+    {
+        const Recording recording(m_Recording);
+        if (undoable) {
+            ExchangeModel(model);
+            m_Undo.RecordReplace(std::move(model));
+        } else {
+            ReplaceModel(std::move(model));
+        }
     }
     const bool clean = report.Clean();
     m_FileUnreadable = !clean;
     m_Modified = !clean;  // a clean read is what the file holds
+    if (clean) {
+        m_Undo.MarkSaved();
+    } else {
+        m_Undo.ForgetSaved();
+    }
     FitAll();
     if (clean) {
         SetBanner("");
@@ -254,6 +276,7 @@ bool ViewerWindow::SaveTo(const std::string& path)
     }
     m_Path = path;
     m_Modified = false;
+    m_Undo.MarkSaved();
     m_FileUnreadable = false;
     SetBanner("");
     Say("saved " + std::to_string(m_Model->GetAllElements().size()) + " entities to " + path);
@@ -356,24 +379,30 @@ void ViewerWindow::Terminate()
 void ViewerWindow::Undo()
 {
     const std::string name = m_Undo.NextUndoName();
-    if (!m_Undo.Undo(*this)) {
-        Say("nothing to undo");
-        return;
+    {
+        const Recording recording(m_Recording);
+        if (!m_Undo.Undo(*this)) {
+            Say("nothing to undo");
+            return;
+        }
     }
     DropStaleSelection();
-    m_Modified = true;
+    m_Modified = !m_Undo.AtSaved();  // back where the file is, or not
     Say("undid " + name);
 }
 
 void ViewerWindow::Redo()
 {
     const std::string name = m_Undo.NextRedoName();
-    if (!m_Undo.Redo(*this)) {
-        Say("nothing to redo");
-        return;
+    {
+        const Recording recording(m_Recording);
+        if (!m_Undo.Redo(*this)) {
+            Say("nothing to redo");
+            return;
+        }
     }
     DropStaleSelection();
-    m_Modified = true;
+    m_Modified = !m_Undo.AtSaved();
     Say("redid " + name);
 }
 
@@ -602,6 +631,7 @@ bool ViewerWindow::SnapToEndPoint(const VrPoint2D<int>& pixel, VrPoint2D<double>
 bool ViewerWindow::AddShape(G2BsEntity* shape)
 {
     // Add takes the shape; the model announces the change and the window redraws.
+    const Recording recording(m_Recording);
     if (shape == nullptr || !m_Model->Add(shape)) {
         delete shape;
         return false;
@@ -634,6 +664,7 @@ void ViewerWindow::DeleteSelection()
     const std::vector<G2BsEntity*> doomed(m_Selection.begin(), m_Selection.end());
     m_Selection.clear();
     // The history takes the removed entities; undo puts them back in their places.
+    const Recording recording(m_Recording);
     const std::size_t deleted = m_Undo.RemoveAndRecord(*m_Model, doomed);
     Say("deleted " + std::to_string(deleted));
     m_Dirty = true;
@@ -647,6 +678,7 @@ void ViewerWindow::SetDragOffset(int dx, int dy)
 
 void ViewerWindow::MoveSelection(double dx, double dy)
 {
+    const Recording recording(m_Recording);
     std::vector<G2BsEntity*> moved;
     std::vector<std::string> before;
     for (G2BsEntity* entity : m_Selection) {
@@ -797,6 +829,10 @@ void ViewerWindow::Update(const std::string& message)
         m_Dirty = true;
         m_Modified = true;
         m_CountStale = true;
+        if (m_Recording == 0) {
+            // A change the history did not record: no undo can be known to reach the file.
+            m_Undo.ForgetSaved();
+        }
     }
 }
 

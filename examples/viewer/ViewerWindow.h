@@ -196,6 +196,7 @@ private:
 
     bool m_Dirty = true;
     bool m_Modified = false;
+    int m_Recording = 0;  ///< inside a change the undo history records, or an undo or redo
     bool m_Quit = false;
     int m_ExitStatus = 0;
     bool m_CountStale = true;

@@ -112,12 +112,22 @@ TEST_F(UndoStackTest, EveryEditUndoesAndRedoesToTheExactText)
     };
     const Edit edits[] = {
         {"delete from the middle and the end",
-         [&] { EXPECT_EQ(m_Stack->RemoveAndRecord(*m_Model, At({2, 5, 9})), 3U); }},
+         [&] {
+             EXPECT_EQ(m_Stack->RemoveAndRecord(*m_Model, At({2, 5, 9})), 3U);
+         }},
         {"add two", [&] { m_Stack->RecordAdd(*m_Model, Add(2, 100.0F)); }},
-        {"move by amounts that do not sum back exactly", [&] { Move(At({0, 3, 8}), 0.1F, 0.3F); }},
+        {"move by amounts that do not sum back exactly",
+         [&] {
+             Move(At({0, 3, 8}), 0.1F, 0.3F);
+         }},
         {"delete the first and an added one",
-         [&] { EXPECT_EQ(m_Stack->RemoveAndRecord(*m_Model, At({0, 7})), 2U); }},
-        {"delete everything", [&] { m_Stack->RemoveAndRecord(*m_Model, At({0, 1, 2, 3, 4, 5, 6})); }},
+         [&] {
+             EXPECT_EQ(m_Stack->RemoveAndRecord(*m_Model, At({0, 7})), 2U);
+         }},
+        {"delete everything",
+         [&] {
+             m_Stack->RemoveAndRecord(*m_Model, At({0, 1, 2, 3, 4, 5, 6}));
+         }},
     };
     for (const Edit& edit : edits) {
         edit.run();
@@ -189,6 +199,63 @@ TEST_F(UndoStackTest, DepthBoundsTheStepsAndDroppedStepsDeleteWhatTheyOwn)
     m_Stack->RemoveAndRecord(*m_Model, At({0}));
     EXPECT_EQ(CountedSegment::Live(), 3);
     EXPECT_FALSE(m_Stack->Undo(*this));
+}
+
+TEST_F(UndoStackTest, TheSavedStateIsKnownWhenTheHistoryComesBackToIt)
+{
+    // Each row: a history from a drawing just saved (after one earlier step), and whether the
+    // drawing is then known to be the saved one. U = undo, R = redo, A = add a segment,
+    // C = clear, F = a change the history did not see, M = saved again here.
+    struct Row
+    {
+        const char* steps;
+        std::size_t depth;
+        bool atSaved;
+    };
+    const Row rows[] = {
+        {"", 100, true},     {"A", 100, false},   {"AU", 100, true},
+        {"AAUU", 100, true}, {"AUR", 100, false}, {"U", 100, false},  // before the save
+        {"UR", 100, true},                                            // and back
+        {"AUA", 100, false},                                          // a new branch
+        {"AUAU", 100, true},                     // back at the fork, which is the saved drawing
+        {"UA", 100, false},                      // the redo to the saved drawing is gone
+        {"UAU", 100, false}, {"A", 0, false},    // nothing kept: the edit is final
+        {"AA", 1, false},    {"AAU", 1, false},  // the step back to the saved drawing fell off the
+                                                 // history
+        {"C", 100, false},   {"AUF", 100, false}, {"FAU", 100, false},
+        {"FM", 100, true},   {"AMU", 100, false}, {"AMUR", 100, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.steps);
+        m_Stack = std::make_unique<UndoStack>(row.depth);
+        m_Stack->RecordAdd(*m_Model, Add(1, 0.0F));
+        m_Stack->MarkSaved();
+        for (const char* c = row.steps; *c != '\0'; ++c) {
+            switch (*c) {
+            case 'U':
+                m_Stack->Undo(*this);
+                break;
+            case 'R':
+                m_Stack->Redo(*this);
+                break;
+            case 'A':
+                m_Stack->RecordAdd(*m_Model, Add(1, 50.0F));
+                break;
+            case 'C':
+                m_Stack->Clear();
+                break;
+            case 'F':
+                m_Stack->ForgetSaved();
+                break;
+            default:
+                m_Stack->MarkSaved();
+                break;
+            }
+        }
+        EXPECT_EQ(m_Stack->AtSaved(), row.atSaved);
+        m_Stack.reset();
+        m_Model = NewViewerModel();
+    }
 }
 
 TEST_F(UndoStackTest, ReplacingTheWholeModelUndoesAndRedoes)

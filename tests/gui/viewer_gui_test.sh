@@ -3,8 +3,9 @@
 # Drives g2d-viewer with real X events on a running X server (DISPLAY set, for instance by
 # xvfb-run) and checks that it edits like a drawing tool and never loses the user's work.
 # Each section starts a viewer of its own:
-#   edit       draw, band-select, delete, undo and redo, pan (Pan state, middle button, arrow
-#              key), wheel zoom, save; screenshot of the drawing and the status bar
+#   edit       draw, band-select, delete, undo and redo (undo back to the saved drawing
+#              clears the unsaved mark), pan (Pan state, middle button, arrow key), wheel
+#              zoom, save; screenshot of the drawing and the status bar
 #   snap       a segment pressed near an end point starts exactly there
 #   zoom       the fit is centred; 110 notches past the camera's zoom limit and back keep the view
 #   pick       a click a few pixels beside a line picks it at any zoom
@@ -205,6 +206,12 @@ section_edit() {
     diff <(head -n 6 "$work/model.g2d" | tail -n 5) <(tail -n 5 "$work/original.g2d") >/dev/null ||
         fail "undoing the delete did not put the entities back in their places"
     key ctrl+shift+z '^status redid delete of 2$'
+    # Undoing back to what was saved clears the unsaved mark; redoing sets it again.
+    wait_title '*model.g2d\*' "the redo after the save is not marked unsaved"
+    key ctrl+z '^status undid delete of 2$'
+    wait_title '*model.g2d' "undoing back to the saved drawing still shows unsaved changes"
+    key ctrl+shift+z '^status redid delete of 2$'
+    wait_title '*model.g2d\*' "redoing after the saved drawing is not marked unsaved"
 
     # A band from right to left also takes what it only touches.
     band 55 50 35 40 1
