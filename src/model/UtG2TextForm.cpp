@@ -208,6 +208,27 @@ bool ParseToken(const char* first, const char* last, T& value)
     return true;
 }
 
+// The first character at or after p (before end) that is not white space in "C".
+const char* SkipBufferedSpace(const char* p, const char* end)
+{
+    while (p != end && IsSpace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    return p;
+}
+
+// Takes the white space (in "C") at the stream buffer's position; the character after it, or
+// eof.
+int SkipStreamSpace(std::streambuf& sb)
+{
+    using Traits = std::streambuf::traits_type;
+    int c = sb.sgetc();
+    while (!Traits::eq_int_type(c, Traits::eof()) && IsSpace(c)) {
+        c = sb.snextc();
+    }
+    return c;
+}
+
 template <typename T>
 bool ReadNumber(std::istream& is, T& value, bool allowFloat)
 {
@@ -222,10 +243,7 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
         // Fast path: white space and the number both inside the buffered characters.
         const char* start = GetArea::Next(sb);
         const char* end = GetArea::End(sb);
-        const char* p = start;
-        while (p != end && IsSpace(static_cast<unsigned char>(*p))) {
-            ++p;
-        }
+        const char* p = SkipBufferedSpace(start, end);
         // Most numbers: from_chars straight on the buffer, taken when the character after
         // what it read would also end ScanToken's scan (so both read the same text).
         if (p != end && *p != '+' &&
@@ -247,11 +265,7 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
             }
             return ok;
         }
-        using Traits = std::streambuf::traits_type;
-        int c = sb.sgetc();
-        while (!Traits::eq_int_type(c, Traits::eof()) && IsSpace(c)) {
-            c = sb.snextc();
-        }
+        SkipStreamSpace(sb);
         std::string token;
         bool atEnd = false;
         ScanToken(sb, allowFloat, token, atEnd);
@@ -352,10 +366,7 @@ bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
         // Fast path: the white space and the word end inside the buffered characters.
         const char* start = GetArea::Next(sb);
         const char* end = GetArea::End(sb);
-        const char* p = start;
-        while (p != end && IsSpace(static_cast<unsigned char>(*p))) {
-            ++p;
-        }
+        const char* p = SkipBufferedSpace(start, end);
         const char* q = p;
         while (q != end && !IsSpace(static_cast<unsigned char>(*q))) {
             ++q;
@@ -366,10 +377,7 @@ bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
             return true;
         }
         using Traits = std::streambuf::traits_type;
-        int c = sb.sgetc();
-        while (!Traits::eq_int_type(c, Traits::eof()) && IsSpace(c)) {
-            c = sb.snextc();
-        }
+        int c = SkipStreamSpace(sb);
         std::string taken;
         while (!Traits::eq_int_type(c, Traits::eof()) && !IsSpace(c)) {
             taken.push_back(Traits::to_char_type(c));
