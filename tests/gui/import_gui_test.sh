@@ -14,7 +14,8 @@ shot_out=${2:-}
 : "${DISPLAY:?needs an X server (run under xvfb-run)}"
 
 work=$(mktemp -d)
-viewer_pid=
+# shellcheck source=tests/gui/gui_common.sh
+source "$(dirname "$0")/gui_common.sh"
 cleanup() {
     if [[ -n "$viewer_pid" ]] && kill -0 "$viewer_pid" 2>/dev/null; then
         kill "$viewer_pid" 2>/dev/null || true
@@ -24,63 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- viewer output" >&2
-    cat "$work/out.txt" >&2 || true
-    cat "$work/err.txt" >&2 || true
-    exit 1
-}
-
-# Waits (up to 30 s) until the viewer has printed, after line $1, a line matching $2.
-wait_after() {
-    local start=$1 pattern=$2 i
-    for ((i = 0; i < 300; i++)); do
-        tail -n +"$((start + 1))" "$work/out.txt" | grep -qE "$pattern" && return 0
-        kill -0 "$viewer_pid" 2>/dev/null || fail "viewer exited while waiting for '$pattern'"
-        sleep 0.1
-    done
-    fail "timed out waiting for '$pattern'"
-}
-mark() { wc -l <"$work/out.txt"; }
-key() { # keysym expected-output
-    local start
-    start=$(mark)
-    xdotool key --clearmodifiers "$1"
-    wait_after "$start" "$2"
-}
-camera() { grep '^camera ' "$work/out.txt" | tail -n 1; }
-zoom() { camera | awk '{ print $13 }'; }
-# The camera's rule on the printed set-up, as in viewer_gui_test.sh.
-to_pixel() { # x y -> "px py"
-    camera | awk -v x="$1" -v y="$2" '{
-        vcx = int(($3 + $5) / 2); wcx = ($8 + $10) / 2; vtop = $4; wtop = $11; z = $13
-        printf "%d %d\n", int((x - wcx) * z) + vcx, int((wtop - y) * z) + vtop }'
-}
-drag() { # x1 y1 x2 y2
-    xdotool mousemove --window "$win" "$1" "$2"
-    sleep 0.1
-    xdotool mousedown 1
-    sleep 0.1
-    xdotool mousemove --window "$win" $((($1 + $3) / 2)) $((($2 + $4) / 2))
-    sleep 0.05
-    xdotool mousemove --window "$win" "$3" "$4"
-    sleep 0.1
-    xdotool mouseup 1
-    sleep 0.2
-}
-start_viewer() { # file
-    "$viewer" --trace --software --size 800x600 "$1" >"$work/out.txt" 2>"$work/err.txt" &
-    viewer_pid=$!
-    win=$(timeout 15 xdotool search --sync --name '^g2d-viewer' | head -n 1) ||
-        fail "no viewer window appeared"
-}
 quit_viewer() {
     xdotool key --clearmodifiers ctrl+q
-    local status=0
-    wait "$viewer_pid" || status=$?
-    viewer_pid=
-    [[ $status == 0 ]] || fail "the viewer ended with status $status"
+    ended "Ctrl+Q"
 }
 
 # --- a small map: a line, a polygon with a hole, a point -----------------------------------
@@ -96,9 +43,7 @@ cat >"$work/map.geojson" <<'JSON'
 JSON
 cp "$work/map.geojson" "$work/original.geojson"
 
-start_viewer "$work/map.geojson"
-wait_after 0 '^status read 4 entities from .*map\.geojson$'
-xdotool windowfocus --sync "$win" || true
+start "$work/map.geojson" '^status read 4 entities from .*map\.geojson$' --software
 sleep 0.3
 title=$(xdotool getwindowname "$win")
 [[ "$title" == *"map.geojson.g2d"* ]] || fail "the title does not name the file saved to: $title"
@@ -135,7 +80,7 @@ handle=$(convert "$work/moved.png" -crop "5x5+$((hx - 2))+$((hy - 2))" -fill bla
     +opaque "rgb(255,170,30)" -format "%[fx:int(mean*w*h*3)]" info:)
 ((handle > 0)) || fail "no handle at the moved line's last point ($hx, $hy)"
 key ctrl+s '^status saved 4 entities to .*map\.geojson\.g2d$'
-read -r _ n x1 y1 x2 y2 x3 y3 _ <<<"$(grep '^Polyline 3 ' "$work/map.geojson.g2d")"
+read -r _ _ x1 y1 x2 y2 x3 y3 _ <<<"$(grep '^Polyline 3 ' "$work/map.geojson.g2d")"
 awk -v z="$z" -v p="$x1 $y1 $x2 $y2 $x3 $y3" 'function abs(v) { return v < 0 ? -v : v }
     BEGIN { split(p, q, " "); split("10 10 60 10 60 60", o, " ")
             for (i = 1; i <= 6; ++i) {
@@ -164,8 +109,7 @@ awk 'BEGIN {
         printf "]}}"
     }
     printf "]}\n" }' >"$work/big.geojson"
-start_viewer "$work/big.geojson"
-wait_after 0 '^status reading .*big\.geojson'
+start "$work/big.geojson" '^status reading .*big\.geojson' --software
 sleep 0.3
 import -window "$win" "$work/loading.png" 2>/dev/null || fail "no screenshot"
 [[ -n "$shot_out" ]] && cp "$work/loading.png" "$shot_out"
