@@ -13,50 +13,13 @@
 
 #if QRUTGEOM2D_BENCH_HAS_BOOST
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
+#include "BenchBoostTree.h"
 
 namespace bench {
 
 namespace {
 
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-using BPoint = bg::model::point<float, 2, bg::cs::cartesian>;
-using BBox = bg::model::box<BPoint>;
-using BValue = std::pair<BBox, std::uint32_t>;
-using BTree = bgi::rtree<BValue, bgi::rstar<16>>;
 using Clock = std::chrono::steady_clock;
-
-BBox ToBoost(const Box& b)
-{
-    return BBox(BPoint(b.min.x, b.min.y), BPoint(b.max.x, b.max.y));
-}
-
-std::vector<BValue> Values(const DataSet& data)
-{
-    std::vector<BValue> values;
-    values.reserve(data.n);
-    for (std::uint32_t i = 0; i < data.n; ++i) {
-        values.emplace_back(ToBoost(data.boxes[i]), i);
-    }
-    return values;
-}
-
-std::unique_ptr<BTree> BuildTree(const DataSet& data, bool packed)
-{
-    std::vector<BValue> values = Values(data);
-    if (packed) {
-        return std::make_unique<BTree>(values);
-    }
-    auto tree = std::make_unique<BTree>();
-    for (const BValue& v : values) {
-        tree->insert(v);
-    }
-    return tree;
-}
 
 // Hits in tree order into a reused vector: the plain rtree query.
 class RawTreeSubject : public Subject

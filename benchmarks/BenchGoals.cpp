@@ -36,10 +36,7 @@
 #endif
 
 #if QRUTGEOM2D_BENCH_HAS_BOOST
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
+#include "BenchBoostTree.h"
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -421,18 +418,6 @@ void EditedGoal(benchmark::State& state)
 
 #if QRUTGEOM2D_BENCH_HAS_INDEX && QRUTGEOM2D_BENCH_HAS_BOOST
 
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-using BPoint = bg::model::point<float, 2, bg::cs::cartesian>;
-using BBox = bg::model::box<BPoint>;
-using BValue = std::pair<BBox, std::uint32_t>;
-using BTree = bgi::rtree<BValue, bgi::rstar<16>>;
-
-BBox ToBoost(const Box& b)
-{
-    return BBox(BPoint(b.min.x, b.min.y), BPoint(b.max.x, b.max.y));
-}
-
 // kColdWindows windows of side `side`, half centred on an entity, half anywhere: a pass visits
 // each once, so the tree's upper levels stay cached but the leaves and entities do not.
 std::vector<Box> ColdWindows(const DataSet& data, double side)
@@ -470,11 +455,7 @@ void IndexedGoal(benchmark::State& state, double side, TreeOp op, std::size_t wi
     auto packedFixture = BuildModelFixture(data, true, false);
     auto& packed = static_cast<UtG2IndexedModel&>(FixtureModel(*packedFixture));
     packed.Compact();
-    std::vector<BValue> values;
-    for (std::uint32_t i = 0; i < data.n; ++i) {
-        values.emplace_back(ToBoost(data.boxes[i]), i);
-    }
-    auto tree = std::make_shared<BTree>(values);
+    auto tree = std::make_shared<BTree>(Values(data));
     const std::vector<Box> windows = ColdWindows(data, side);
     std::vector<BValue> hits;
     const bool inside = op == TreeOp::Inside;
