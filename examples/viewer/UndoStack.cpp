@@ -291,37 +291,34 @@ void UndoStack::RecordReplace(std::unique_ptr<UtG2IndexedModel> previous)
 
 bool UndoStack::Undo(UndoTarget& target)
 {
-    if (m_Done.empty()) {
-        return false;
-    }
-    std::unique_ptr<Step> step = std::move(m_Done.back());
-    m_Done.pop_back();
-    try {
-        step->Undo(target);
-    } catch (...) {
-        m_HaveSaved = false;  // part of the step may be undone: no state is known any more
-        throw;
-    }
-    m_State = step->stateBefore;
-    m_Undone.push_back(std::move(step));
-    return true;
+    return Replay(m_Done, m_Undone, target, true);
 }
 
 bool UndoStack::Redo(UndoTarget& target)
 {
-    if (m_Undone.empty()) {
+    return Replay(m_Undone, m_Done, target, false);
+}
+
+bool UndoStack::Replay(std::deque<std::unique_ptr<Step>>& from,
+                       std::deque<std::unique_ptr<Step>>& to, UndoTarget& target, bool undo)
+{
+    if (from.empty()) {
         return false;
     }
-    std::unique_ptr<Step> step = std::move(m_Undone.back());
-    m_Undone.pop_back();
+    std::unique_ptr<Step> step = std::move(from.back());
+    from.pop_back();
     try {
-        step->Redo(target);
+        if (undo) {
+            step->Undo(target);
+        } else {
+            step->Redo(target);
+        }
     } catch (...) {
-        m_HaveSaved = false;
+        m_HaveSaved = false;  // part of the step may be done: no state is known any more
         throw;
     }
-    m_State = step->stateAfter;
-    m_Done.push_back(std::move(step));
+    m_State = undo ? step->stateBefore : step->stateAfter;
+    to.push_back(std::move(step));
     return true;
 }
 

@@ -92,6 +92,9 @@ public:
 
 private:
     void Push(std::unique_ptr<Step> step);
+    // Takes the latest step of `from`, undoes or redoes it, and puts it on `to`.
+    bool Replay(std::deque<std::unique_ptr<Step>>& from, std::deque<std::unique_ptr<Step>>& to,
+                UndoTarget& target, bool undo);
 
     std::size_t m_Depth;
     // Each recorded step leads from one numbered state of the drawing to a new one; undo and
