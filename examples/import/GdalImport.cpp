@@ -2,16 +2,15 @@
 #include "GdalImport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cpl_error.h>
 #include <gdal_priv.h>
@@ -212,8 +211,20 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
     }
     GDALDatasetUniquePtr dataset = OpenVector(source);
     if (!dataset) {
+        // A name that is no file at all says so, rather than what GDAL made of it.
+        struct stat st = {};
+        if (::stat(source.c_str(), &st) != 0 && source.rfind("/vsi", 0) != 0) {
+            const int error = errno;
+            return Fail(report, source + ": " + std::generic_category().message(error));
+        }
         return Fail(report, source + ": " +
                                 QuietErrors::Last("not a vector source that GDAL can open"));
+    }
+    if (char** files = dataset->GetFileList()) {
+        for (char** file = files; *file != nullptr; ++file) {
+            report.files.emplace_back(*file);
+        }
+        CSLDestroy(files);
     }
 
     std::vector<OGRLayer*> layers;
@@ -342,51 +353,5 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
         p.shape.release();  // the model owns it now
     }
     report.ok = true;
-    return true;
-}
-
-bool WriteModelAtomically(const std::string& output, UtG2DefaultModel& model, std::string& problem)
-{
-    // The temporary lives beside the output so that the rename stays on one file system.
-    const std::size_t slash = output.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "." : output.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    if (name.empty()) {
-        problem = output + ": not a file name";
-        return false;
-    }
-    std::string temporary = (slash == std::string::npos ? std::string() : directory) + "." + name +
-                            ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        problem = output + ": cannot create a temporary file in " + directory;
-        return false;
-    }
-    // mkstemp makes the file private; the output gets the permissions any new file would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-
-    bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) {
-            model.Write(out);
-            out.flush();
-            written = static_cast<bool>(out);
-        }
-    }
-    if (!written) {
-        std::remove(temporary.c_str());
-        problem = output + ": writing failed";
-        return false;
-    }
-    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        problem = output + ": cannot be replaced";
-        return false;
-    }
-    problem.clear();
     return true;
 }

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class UtG2AbstractModel;
-class UtG2DefaultModel;
 
 /// What to read and how.
 struct ImportOptions
@@ -38,6 +38,7 @@ struct ImportReport
     std::size_t segments = 0;     ///< pieces of all polylines together
     std::size_t circles = 0;      ///< circles made from points
     std::size_t skipped = 0;      ///< parts left out: not finite, or the transformation failed
+    std::vector<std::string> files;  ///< the files the source is made of, as GDAL lists them
 };
 
 /// Called now and then with the fraction of the work done (0 to 1: the features read, then the
@@ -55,10 +56,5 @@ bool IsVectorSource(const std::string& path);
 /// cancels while they are being appended: the caller reads into a scratch model.
 bool ImportSource(const std::string& source, const ImportOptions& options, UtG2AbstractModel& model,
                   ImportReport& report, const ImportProgress& progress = {});
-
-/// Writes `model`'s text form to `output` through a temporary file in the same directory,
-/// renamed over `output` only once complete: on failure `output` is untouched, nothing is left
-/// behind, and `problem` says why.
-bool WriteModelAtomically(const std::string& output, UtG2DefaultModel& model, std::string& problem);
 
 #endif

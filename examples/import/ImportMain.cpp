@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // g2d-import: converts a vector source that GDAL/OGR opens into the library's text form.
 //   g2d-import [--layer NAME] [--where FILTER] [--simplify TOLERANCE] [--t-srs SRS]
-//              [--point-radius R] [--tolerance T] [--quiet] SOURCE OUTPUT.g2d
+//              [--point-radius R] [--tolerance T] [--force] [--quiet] SOURCE OUTPUT.g2d
+// The output is written as every tool of the library writes a user's file (CarefulFile.h):
+// never over the source or any file of it, never over a device, FIFO, directory or socket,
+// a read-only file only with --force, through a synced temporary renamed into place.
 // Exit status: 0 written, 1 the source could not be read or the output not written (the
 // output is then untouched), 2 bad arguments.
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "CarefulFile.h"
 #include "ExShapes.h"
 #include "GdalImport.h"
 #include "UtG2DefaultModel.h"
@@ -19,7 +23,8 @@ namespace {
 void Usage(std::FILE* to)
 {
     std::fprintf(to, "usage: g2d-import [--layer NAME] [--where FILTER] [--simplify TOLERANCE]\n"
-                     "                  [--t-srs SRS] [--point-radius R] [--tolerance T] [--quiet]\n"
+                     "                  [--t-srs SRS] [--point-radius R] [--tolerance T] [--force]\n"
+                     "                  [--quiet]\n"
                      "                  SOURCE OUTPUT.g2d\n");
 }
 
@@ -36,6 +41,7 @@ int main(int argc, char** argv)
 {
     ImportOptions options;
     bool quiet = false;
+    bool force = false;
     std::string source, output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -53,6 +59,8 @@ int main(int argc, char** argv)
             ok = ParseNumber(argv[++i], options.pointRadius) && options.pointRadius >= 0.0;
         } else if (arg == "--tolerance" && hasValue) {
             ok = ParseNumber(argv[++i], options.tolerance) && options.tolerance >= 0.0;
+        } else if (arg == "--force") {
+            force = true;
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -74,6 +82,22 @@ int main(int argc, char** argv)
     if (source.empty() || output.empty()) {
         Usage(stderr);
         return 2;
+    }
+    // Refused outputs are refused before the source is read, and checked again when written.
+    CarefulOptions careful;
+    careful.force = force;
+    careful.inputs.push_back(source);
+    const auto refuse = [&](const std::string& problem) {
+        const bool readOnly = problem.find("read-only") != std::string::npos;
+        std::fprintf(stderr, "g2d-import: %s%s\n", problem.c_str(),
+                     readOnly ? "; --force replaces a read-only file" : "");
+        return 1;
+    };
+    {
+        std::string target, problem;
+        if (!CheckOutput(output, careful, target, problem)) {
+            return refuse(problem);
+        }
     }
     if (!RegisterExampleShapes()) {
         std::fprintf(stderr, "g2d-import: the example shapes could not be registered\n");
@@ -108,10 +132,17 @@ int main(int argc, char** argv)
                      output.c_str());
         return 1;
     }
+    careful.inputs.insert(careful.inputs.end(), report.files.begin(), report.files.end());
     std::string problem;
-    if (!WriteModelAtomically(output, model, problem)) {
-        std::fprintf(stderr, "g2d-import: %s\n", problem.c_str());
-        return 1;
+    const bool written = WriteCarefully(
+        output, careful,
+        [&model](std::ostream& out) {
+            model.Write(out);
+            return static_cast<bool>(out);
+        },
+        problem);
+    if (!written) {
+        return refuse(problem);
     }
     if (!quiet) {
         std::fprintf(stderr,

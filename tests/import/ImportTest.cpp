@@ -2,9 +2,10 @@
 // The GDAL import: small GeoJSON (as text), Shapefile and DXF sources (through GDAL's own
 // writers) made in the test, checked for counts, exact coordinates and the split of polygons
 // into rings and multi-geometries into parts; the options; unreadable sources and cancelling,
-// which must leave the model as it was; and the output file, written whole or not at all.
+// which must leave the model as it was; the files a source is made of.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -312,39 +313,28 @@ TEST_F(ImportTest, FailuresLeaveTheModelAsItWas)
     EXPECT_FALSE(IsVectorSource(text));
 }
 
-TEST_F(ImportTest, OutputIsWrittenWholeOrNotAtAll)
+// What a tool needs to refuse an output that is part of the source: every file of it. And a
+// source that is not there says so in the system's words.
+TEST_F(ImportTest, ReportListsTheSourceFilesAndAMissingSourceGivesTheSystemReason)
 {
+    const std::string shp = WriteWithGdal("roads.shp", "ESRI Shapefile", wkbLineString,
+                                          {"LINESTRING (0 0, 1 1)"});
     UtG2DefaultModel model;
-    model.Add(new ExPolyline({{0.1F, 0.2F}, {3, 4}}, 0.5F));
-    model.Add(new ExCircle(1, 1, 0.25F));
-    std::string problem;
-
-    // Written, and it reads back the same.
-    const std::string output = PathOf("out.g2d");
-    ASSERT_TRUE(WriteModelAtomically(output, model, problem)) << problem;
-    UtG2DefaultModel back;
-    std::ifstream in(output);
-    back.Read(in);
-    EXPECT_FALSE(in.fail());
-    std::ostringstream a, b;
-    model.Write(a);
-    back.Write(b);
-    EXPECT_EQ(a.str(), b.str());
-
-    // An output that cannot be replaced (a directory) or placed (no such directory): the
-    // directory holds exactly what it held before.
-    fs::create_directory(PathOf("taken.g2d"));
-    for (const std::string& bad : {PathOf("taken.g2d"), PathOf("absent/out.g2d")}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(WriteModelAtomically(bad, model, problem));
-        EXPECT_FALSE(problem.empty());
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_Dir)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"out.g2d", "taken.g2d"}));
+    ImportReport report;
+    ASSERT_TRUE(ImportSource(shp, {}, model, report)) << report.message;
+    std::vector<std::string> names;
+    for (const std::string& file : report.files) {
+        names.push_back(fs::path(file).filename().string());
     }
+    for (const char* part : {"roads.shp", "roads.shx", "roads.dbf"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), part), names.end()) << part;
+    }
+
+    const std::size_t held = model.GetAllElements().size();
+    EXPECT_FALSE(ImportSource(PathOf("absent.geojson"), {}, model, report));
+    EXPECT_NE(report.message.find("absent.geojson: No such file or directory"), std::string::npos)
+        << report.message;
+    EXPECT_EQ(model.GetAllElements().size(), held);
 }
 
 }  // namespace
