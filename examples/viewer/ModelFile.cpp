@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ModelFile.h"
 
+#include "CarefulFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <random>
+#include <cstring>
 #include <sstream>
-#include <system_error>
 
 namespace {
 
@@ -103,63 +104,6 @@ bool WriteAll(int fd, const std::string& text, int& error)
     return true;
 }
 
-std::string DirectoryOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links from `path` to the name of the file they lead to (which need not
-// exist yet). False, with errno in `error`, for a loop or an unreadable link.
-bool FollowLinks(const std::string& path, std::string& resolved, int& error)
-{
-    resolved = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st = {};
-        if (::lstat(resolved.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
-                return true;  // a new file, or a link to one not made yet
-            }
-            error = errno;
-            return false;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            return true;
-        }
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-        const ssize_t length = ::readlink(resolved.c_str(), &target[0], target.size());
-        if (length < 0) {
-            error = errno;
-            return false;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        resolved = (!target.empty() && target[0] == '/') ? target
-                                                          : DirectoryOf(resolved) + "/" + target;
-    }
-    error = ELOOP;
-    return false;
-}
-
-// Whether the user may write a file of these permissions: the kernel's answer, and for the
-// superuser, who may write anything, the mode's write bits, so that a file or directory
-// marked read-only is respected by every user.
-bool MayWrite(const std::string& path, const struct stat& st)
-{
-    if (::geteuid() == 0) {
-        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    }
-    return ::access(path.c_str(), W_OK) == 0;
-}
-
 std::string Fail(std::string& problem, const std::string& what, int error)
 {
     problem = what + ": " + ErrorText(error);
@@ -167,11 +111,6 @@ std::string Fail(std::string& problem, const std::string& what, int error)
 }
 
 }  // namespace
-
-std::string ErrorText(int error)
-{
-    return std::generic_category().message(error);
-}
 
 std::unique_ptr<UtG2IndexedModel> NewViewerModel()
 {
@@ -206,6 +145,20 @@ std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFi
         }
     }
 
+    // A picture, an archive or a document opened by mistake: nothing of it is a drawing, and
+    // showing it as an empty damaged one would invite saving over it.
+    const std::size_t probe = std::min<std::size_t>(text.size(), 4096);
+    if (report.declaredCount < 0 || std::memchr(text.data(), '\0', probe) != nullptr) {
+        report.outcome = ReadOutcome::NotADrawing;
+        report.offset = static_cast<long long>(skipped);
+        report.message = path + ": not a drawing (" +
+                         (std::memchr(text.data(), '\0', probe) != nullptr
+                              ? std::string("binary data")
+                              : std::string("no entity count at the start")) +
+                         ")";
+        return nullptr;
+    }
+
     auto model = NewViewerModel();
     ProgressStream in(text, progress);
     model->Read(in);
@@ -225,12 +178,7 @@ std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFi
 
     std::ostringstream why;
     why << path << ": ";
-    if (report.declaredCount < 0) {
-        // A negative count reads as an empty model, but no writer produces one.
-        why << "no valid entity count at the start";
-        report.offset = static_cast<long long>(skipped);
-        report.line = 1;
-    } else if (readFailed) {
+    if (readFailed) {
         why << "reading stopped at entity " << report.entitiesRead + 1 << " of "
             << report.declaredCount;
     } else if (endedInsideEntity) {
@@ -249,112 +197,16 @@ std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFi
     return model;
 }
 
-bool WriteModelFile(const std::string& path, UtG2AbstractModel& model, std::string& problem)
+bool WriteModelFile(const std::string& path, UtG2AbstractModel& model, std::string& problem,
+                    const CarefulOptions& options)
 {
-    problem.clear();
-    std::string target;
-    int error = 0;
-    if (!FollowLinks(path, target, error)) {
-        Fail(problem, path, error);
-        return false;
-    }
-    const std::string directory = DirectoryOf(target);
-
-    struct stat old = {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) {
-        Fail(problem, target, errno);
-        return false;
-    }
-    if (exists && !S_ISREG(old.st_mode)) {
-        problem = target + ": not a regular file";
-        return false;
-    }
-    if (exists && !MayWrite(target, old)) {
-        Fail(problem, target, EACCES);
-        return false;
-    }
-    struct stat dir = {};
-    if (::stat(directory.c_str(), &dir) != 0) {
-        Fail(problem, directory, errno);
-        return false;
-    }
-    if (!MayWrite(directory, dir)) {
-        Fail(problem, "cannot create a file in " + directory, EACCES);
-        return false;
-    }
-
-    std::ostringstream textStream;
-    model.Write(textStream);
-    const std::string text = textStream.str();
-
-    // A new temporary beside the target: same file system, so the rename is atomic.
-    std::string temporary;
-    int fd = -1;
-    std::random_device seed;
-    std::minstd_rand random(seed());
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = directory + "/." + BaseOf(target) + "." + std::to_string(random() % 1000000U) +
-                    ".saving";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) {
-            Fail(problem, "cannot create a file in " + directory, errno);
-            return false;
-        }
-    }
-    if (fd < 0) {
-        Fail(problem, "cannot create a file in " + directory, EEXIST);
-        return false;
-    }
-    Fd file(fd);
-    auto abandon = [&](const std::string& what, int why) {
-        file.Close();
-        ::unlink(temporary.c_str());
-        Fail(problem, what, why);
-        return false;
-    };
-
-    if (!WriteAll(file.Get(), text, error)) {
-        return abandon("cannot write " + temporary, error);
-    }
-    mode_t mode = 0666;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    if (::fchmod(file.Get(), mode) != 0) {
-        return abandon("cannot set the mode of " + temporary, errno);
-    }
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-        // Keep the owner where permitted; a user who may not give files away keeps at
-        // least the group when it is one of theirs.
-        if (::fchown(file.Get(), old.st_uid, old.st_gid) != 0) {
-            (void)::fchown(file.Get(), static_cast<uid_t>(-1), old.st_gid);
-        }
-    }
-    if (::fsync(file.Get()) != 0) {
-        return abandon("cannot sync " + temporary, errno);
-    }
-    if (const int closeError = file.Close()) {
-        ::unlink(temporary.c_str());
-        Fail(problem, "cannot write " + temporary, closeError);
-        return false;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(temporary.c_str());
-        Fail(problem, "cannot replace " + target, renameError);
-        return false;
-    }
-    // The rename itself is durable only once the directory is synced.
-    Fd dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.Get() >= 0) {
-        (void)::fsync(dirFd.Get());
-    }
-    return true;
+    return WriteCarefully(
+        path, options,
+        [&model](std::ostream& out) {
+            model.Write(out);
+            return static_cast<bool>(out);
+        },
+        problem);
 }
 
 bool KeepFileAside(const std::string& path, std::string& kept, std::string& problem)
@@ -398,4 +250,105 @@ bool KeepFileAside(const std::string& path, std::string& kept, std::string& prob
     }
     problem = "cannot keep " + source + ": too many unreadable copies beside it";
     return false;
+}
+
+// --- names of drawings ------------------------------------------------------------------------
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The drawing an autosave name was kept for: "X.autosave" and "X.autosave.N" give X.
+bool AutosaveOf(const std::string& path, std::string& drawing)
+{
+    const std::string mark = ".autosave";
+    std::size_t end = path.size();
+    const std::size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && dot + 1 < path.size() &&
+        std::all_of(path.begin() + static_cast<std::ptrdiff_t>(dot) + 1, path.end(),
+                    [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        end = dot;
+    }
+    if (end <= mark.size() || path.compare(end - mark.size(), mark.size(), mark) != 0) {
+        return false;
+    }
+    drawing = path.substr(0, end - mark.size());
+    return IsDrawingName(drawing);
+}
+
+}  // namespace
+
+bool IsDrawingName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return EndsWithNoCase(path, ".g2d") && path.size() - base > 4;
+}
+
+std::string DrawingNameFor(const std::string& opened)
+{
+    std::string drawing;
+    if (IsDrawingName(opened)) {
+        return opened;
+    }
+    if (AutosaveOf(opened, drawing)) {
+        return drawing;
+    }
+    return opened + ".g2d";
+}
+
+std::string FreeDrawingName(const std::string& source)
+{
+    std::string name = source + ".g2d";
+    for (int n = 1; Exists(name) && n < 100000; ++n) {
+        name = source + "." + std::to_string(n) + ".g2d";
+    }
+    return name;
+}
+
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::string x, y;
+    return Slurp(a, x) == 0 && Slurp(b, y) == 0 && x == y;
+}
+
+std::string AutosaveToAnnounce(const std::string& drawing)
+{
+    struct stat file = {};
+    const bool haveFile = ::stat(drawing.c_str(), &file) == 0;
+    for (int n = 0; n < 1000; ++n) {
+        const std::string autosave = drawing + ".autosave" + (n == 0 ? "" : "." + std::to_string(n));
+        struct stat st = {};
+        if (::stat(autosave.c_str(), &st) != 0) {
+            if (n == 0) {
+                continue;  // the first may have been removed while later ones remain
+            }
+            break;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const bool older = haveFile && (st.st_mtim.tv_sec < file.st_mtim.tv_sec ||
+                                        (st.st_mtim.tv_sec == file.st_mtim.tv_sec &&
+                                         st.st_mtim.tv_nsec < file.st_mtim.tv_nsec));
+        if (older || (haveFile && SameBytes(autosave, drawing))) {
+            continue;
+        }
+        return autosave;
+    }
+    return {};
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "CarefulFile.h"
 #include "ProgressStream.h"
 #include "UtG2IndexedModel.h"
 
@@ -20,7 +21,8 @@ enum class ReadOutcome {
     Clean,       ///< every entity the count announces was read, then only whitespace
     Missing,     ///< no file at that path: nothing read, no model
     Unreadable,  ///< the file could not be opened or read (error holds errno): no model
-    Damaged      ///< the text is damaged: the model holds the entities before the damage
+    Damaged,     ///< the text is damaged: the model holds the entities before the damage
+    NotADrawing  ///< not a drawing at all (binary, or no entity count at the start): no model
 };
 
 /// Where and why reading a model file stopped.
@@ -43,27 +45,46 @@ std::unique_ptr<UtG2IndexedModel> NewViewerModel();
 
 /// Reads `path` into a new model the caller owns. Clean and Damaged give a model (Damaged: the
 /// entities before the damage, the report saying where reading stopped by entity, line and
-/// byte offset); Missing and Unreadable give null. Never throws for a bad file. `progress`,
+/// byte offset); Missing, Unreadable and NotADrawing (a NUL byte in the first 4 KiB, or no
+/// entity count at the start: a picture or an archive opened by mistake) give null. Never throws for a bad file. `progress`,
 /// when given, hears how far reading got and may stop it (the text then reads as if it ended
 /// there: Damaged).
 std::unique_ptr<UtG2IndexedModel> ReadModelFile(const std::string& path, ModelFileReport& report,
                                                 const ReadProgress& progress = {});
 
-/// Writes the model's text to `path` carefully: symbolic links are followed so the file they
-/// name is written; a target that exists must be a regular file the user may write (a file
-/// without write permission is refused, also for the superuser); the text goes to a new
-/// temporary file beside the target (O_EXCL), which is synced, given the target's mode and
-/// owner (where permitted), renamed over the target, and the directory synced. False, the
-/// target untouched, no temporary left and `problem` holding the OS reason, when any step
-/// failed. The model is only written, never changed.
-bool WriteModelFile(const std::string& path, UtG2AbstractModel& model, std::string& problem);
+/// Writes the model's text to `path` through WriteCarefully (CarefulFile.h): links followed,
+/// only a regular file the user may write replaced (or a read-only one with `options.force`),
+/// never a file of `options.inputs`, mode and owner kept, the target untouched on failure.
+/// False with `problem` naming the path and the reason. The model is only written.
+bool WriteModelFile(const std::string& path, UtG2AbstractModel& model, std::string& problem,
+                    const CarefulOptions& options = {});
 
 /// Copies the file at `path` (links followed) to a new file beside it that no file holds yet:
 /// `path.unreadable`, else `path.unreadable.1`, `.2` and so on; never replaces a file. True
 /// with `kept` set to the new name; false with `problem` holding the OS reason.
 bool KeepFileAside(const std::string& path, std::string& kept, std::string& problem);
 
-/// The text of errno value `error`, safe to call from any thread.
-std::string ErrorText(int error);
+// --- names of drawings ------------------------------------------------------------------------
+
+/// True for a name the viewer saves drawings under: it ends in ".g2d" (letter case ignored).
+bool IsDrawingName(const std::string& path);
+
+/// The drawing that saving what was read from `opened` writes: `opened` itself for a drawing
+/// name; for an autosave (`X.autosave`, `X.autosave.N`), the drawing X it was kept for; for any
+/// other name (a map, a picture, a name that does not exist), `opened` + ".g2d", so that the
+/// file opened is never written over with drawing text.
+std::string DrawingNameFor(const std::string& opened);
+
+/// A drawing name for a new import of `source` that no file holds yet: `source.g2d`, else
+/// `source.1.g2d`, `source.2.g2d` and so on.
+std::string FreeDrawingName(const std::string& source);
+
+/// The autosave of `drawing` worth announcing: the first of `drawing.autosave`,
+/// `drawing.autosave.1`, ... that is not older than the drawing and differs from it in its
+/// bytes (or any, when the drawing does not exist); empty when there is none.
+std::string AutosaveToAnnounce(const std::string& drawing);
+
+/// True when both files can be read and hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b);
 
 #endif

@@ -338,3 +338,10 @@ std::string UndoStack::TextOf(G2BsEntity* entity)
     entity->Write(out);
     return out.str();
 }
+
+bool UndoStack::Holds(std::uint64_t state) const
+{
+    return std::any_of(m_Done.begin(), m_Done.end(), [state](const std::unique_ptr<Step>& step) {
+        return step->stateAfter == state;
+    });
+}

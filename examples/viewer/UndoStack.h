@@ -85,6 +85,12 @@ public:
     /// the bottom of the history, or Clear, means the way back is gone.
     bool AtSaved() const { return m_HaveSaved && m_State == m_Saved; }
 
+    /// The number of the drawing's state now (each recorded step leads to a new one).
+    std::uint64_t State() const { return m_State; }
+    /// True when the step that led to `state` is among the steps done, so the drawing now
+    /// still holds what that step made (a later step may have changed part of it).
+    bool Holds(std::uint64_t state) const;
+
     /// The text of an entity (its Write), for RecordChange.
     static std::string TextOf(G2BsEntity* entity);
 

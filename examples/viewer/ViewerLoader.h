@@ -29,7 +29,9 @@ class BackgroundLoad
 public:
     /// Starts reading `path` on a worker thread at once.
     explicit BackgroundLoad(std::string path);
-    /// Cancels a load still running and waits for the worker.
+    /// Cancels a load still running without waiting for it: a worker inside a step that
+    /// cannot be stopped (GDAL opening a source) finishes on its own, its result dropped, and
+    /// is joined by WaitForAbandoned.
     ~BackgroundLoad();
     BackgroundLoad(const BackgroundLoad&) = delete;
     BackgroundLoad& operator=(const BackgroundLoad&) = delete;
@@ -41,22 +43,32 @@ public:
     /// The file being read.
     const std::string& Path() const { return m_Path; }
     /// Fraction read so far, 0 to 1; negative while it is not known yet (a source being opened).
-    double Progress() const { return m_Progress.load(std::memory_order_relaxed); }
+    double Progress() const { return m_Shared->progress.load(std::memory_order_relaxed); }
     /// True once the worker is done; Take then returns at once.
-    bool Finished() const { return m_Finished.load(std::memory_order_acquire); }
+    bool Finished() const { return m_Shared->finished.load(std::memory_order_acquire); }
     /// Asks the worker to stop at its next progress report.
-    void Cancel() { m_Cancel.store(true, std::memory_order_relaxed); }
+    void Cancel() { m_Shared->cancel.store(true, std::memory_order_relaxed); }
     /// Waits for the worker and hands over the result; call once.
     LoadResult Take();
 
+    /// Waits for every worker a destroyed load left running; call before the program ends.
+    static void WaitForAbandoned();
+
 private:
-    void Work();
+    // What the worker and the load share; the worker keeps it alive when the load goes first.
+    struct Shared
+    {
+        explicit Shared(std::string p) : path(std::move(p)) {}
+        const std::string path;
+        std::atomic<double> progress{-1.0};
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> finished{false};
+        LoadResult result;  ///< written by the worker only, read after it finished
+    };
+    static void Work(Shared& shared);
 
     std::string m_Path;
-    std::atomic<double> m_Progress{-1.0};
-    std::atomic<bool> m_Cancel{false};
-    std::atomic<bool> m_Finished{false};
-    LoadResult m_Result;  ///< written by the worker only, read after join
+    std::shared_ptr<Shared> m_Shared;
     std::thread m_Worker;
 };
 

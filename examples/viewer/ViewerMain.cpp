@@ -201,11 +201,12 @@ int main(int argc, char** argv)
             status = RunBench(window, renderer, options);
         } else {
             window.Draw().SetLevelOfDetail(options.levelOfDetail);
-            window.StartLoad();  // the window draws a progress bar until the drawing is read
+            window.Open();  // the window draws a progress bar until the drawing is read
             window.DrawFrame();
             status = window.Run();
         }
     }
+    BackgroundLoad::WaitForAbandoned();  // a cancelled GDAL open may still be running
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(sdlWindow);
     SDL_Quit();

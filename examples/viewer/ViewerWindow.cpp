@@ -2,6 +2,7 @@
 #include "ViewerWindow.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "ExShapes.h"
 #include "ModelFile.h"
+#include "TextFit.h"
 #include "ViewerStates.h"
 
 namespace {
@@ -109,11 +111,11 @@ ViewerWindow::ViewerWindow(SDL_Window* window, SDL_Renderer* renderer, std::stri
       m_Text(std::make_unique<SdlText>(renderer, FontPixels))
 {
     // A map or drawing in another format is read through the import and saved beside it in
-    // the text form: Ctrl+S never writes over the source.
+    // the text form, and so is anything else not named as a drawing: Ctrl+S never writes
+    // drawing text over the file opened unless that file is a drawing.
     m_Source = m_Path;
-    if (BackgroundLoad::IsImportSource(m_Source)) {
-        m_Path = m_Source + ".g2d";
-    }
+    m_Path = DrawingNameFor(m_Source);
+    m_OwnPath = m_Path == m_Source;
     if (!m_Text->Ready()) {
         std::cerr << "g2d-viewer: " << m_Text->Problem() << "; the window shows no text"
                   << std::endl;
@@ -182,6 +184,15 @@ ViewerState* ViewerWindow::CurrentState()
 
 // --- files -------------------------------------------------------------------------------
 
+void ViewerWindow::Open()
+{
+    if (m_Source != m_Path && Exists(m_Path) && BackgroundLoad::IsImportSource(m_Source)) {
+        OpenPrompt(PromptKind::Reopen);  // the answer starts the load
+        return;
+    }
+    StartLoad();
+}
+
 bool ViewerWindow::LoadFile()
 {
     if (!m_Load) {
@@ -201,27 +212,91 @@ bool ViewerWindow::LoadFile()
     }
     const bool adopted = result.model != nullptr;
     AdoptRead(std::move(result.model), result.report, undoable);
-    if (!undoable && Exists(m_Path + ".autosave")) {
-        SetBanner(m_Path + ".autosave holds changes kept when a viewer was stopped: open it to "
-                           "get them back");
+    if (!undoable) {
+        AnnounceAutosave();
     }
     return adopted;
+}
+
+void ViewerWindow::AnnounceAutosave()
+{
+    m_Autosave = AutosaveToAnnounce(m_Path);
+    if (m_Autosave == m_Source) {
+        m_Autosave.clear();  // it is what is shown
+    }
+    if (m_Autosave.empty()) {
+        return;
+    }
+    const std::string offer = m_Autosave +
+                              " holds unsaved changes kept when a viewer was stopped: F2 opens "
+                              "them (Ctrl+Z then goes back to " +
+                              BaseName(m_Path) + ")";
+    SetBanner(m_Banner.empty() ? offer : m_Banner + " | " + offer);
+}
+
+void ViewerWindow::RecoverAutosave()
+{
+    ModelFileReport report;
+    std::unique_ptr<UtG2IndexedModel> model = ReadModelFile(m_Autosave, report);
+    if (!model) {
+        std::cerr << "g2d-viewer: " << report.message << std::endl;
+        Say(report.message);
+        return;
+    }
+    {
+        const Recording recording(m_Recording);
+        ExchangeModel(model);
+        m_Undo.RecordReplace(std::move(model));
+    }
+    m_Recovered = m_Autosave;
+    m_RecoveredState = m_Undo.State();
+    m_Autosave.clear();
+    m_Modified = !m_Undo.AtSaved();
+    FitAll();
+    SetBanner(report.Clean() ? std::string() : "damaged autosave: " + report.message);
+    Say("opened the changes kept in " + m_Recovered + ": Ctrl+S saves them to " + BaseName(m_Path));
+}
+
+void ViewerWindow::RemoveRecoveredAutosave()
+{
+    // Only once the recovered changes are in the drawing saved: undone, they would be lost.
+    if (m_Recovered.empty() || DrawingNameFor(m_Recovered) != m_Path ||
+        !m_Undo.Holds(m_RecoveredState)) {
+        return;
+    }
+    if (::unlink(m_Recovered.c_str()) == 0) {
+        if (m_Trace) {
+            std::cout << "removed " << m_Recovered << std::endl;
+        }
+    } else if (errno != ENOENT) {
+        std::cerr << "g2d-viewer: " << m_Recovered << " is kept: " << ErrorText(errno) << std::endl;
+    }
+    m_Recovered.clear();
 }
 
 void ViewerWindow::AdoptRead(std::unique_ptr<UtG2IndexedModel> model,
                              const ModelFileReport& report, bool undoable)
 {
     if (report.outcome == ReadOutcome::Missing && !undoable) {
-        Say(m_Path + " does not exist yet: Ctrl+S creates it");
+        Say(m_Source + " does not exist yet: Ctrl+S creates " + m_Path);
         return;
     }
+    // Only the file that is saved to can be one that did not read: a map or a picture
+    // opened by mistake is never written.
+    const bool readsThePath = m_Source == m_Path;
     if (!model) {
         // Nothing read: the drawing on screen stays, and the file is not saved over unasked.
-        m_FileUnreadable = report.outcome != ReadOutcome::Missing;
+        m_FileUnreadable = readsThePath && report.outcome != ReadOutcome::Missing;
         std::cerr << "g2d-viewer: " << report.message
                   << (undoable ? "; the drawing on screen is kept" : "; nothing was read")
                   << std::endl;
-        SetBanner(report.message);
+        if (report.outcome == ReadOutcome::NotADrawing && !readsThePath) {
+            SetBanner(report.message + ": nothing opened; it is left as it is, and Ctrl+S saves a "
+                                       "drawing to " +
+                      m_Path);
+        } else {
+            SetBanner(report.message);
+        }
         Say(report.message);
         return;
     }
@@ -235,7 +310,7 @@ void ViewerWindow::AdoptRead(std::unique_ptr<UtG2IndexedModel> model,
         }
     }
     const bool clean = report.Clean();
-    m_FileUnreadable = !clean;
+    m_FileUnreadable = !clean && readsThePath;
     m_Modified = !clean;  // a clean read is what the file holds
     if (clean) {
         m_Undo.MarkSaved();
@@ -259,6 +334,14 @@ void ViewerWindow::AdoptRead(std::unique_ptr<UtG2IndexedModel> model,
 
 bool ViewerWindow::SaveFile()
 {
+    if (!m_OwnPath && Exists(m_Path)) {
+        // A drawing this window did not open: saved over only when the user says so.
+        OpenPrompt(PromptKind::Path, BaseName(m_Path) +
+                                         " exists and is not the drawing shown: Enter replaces "
+                                         "it, or type another name");
+        m_ConfirmReplace = true;
+        return false;
+    }
     if (m_FileUnreadable && Exists(m_Path)) {
         OpenPrompt(PromptKind::Overwrite);
         return false;
@@ -275,9 +358,11 @@ bool ViewerWindow::SaveTo(const std::string& path)
         return false;
     }
     m_Path = path;
+    m_OwnPath = true;
     m_Modified = false;
     m_Undo.MarkSaved();
     m_FileUnreadable = false;
+    RemoveRecoveredAutosave();
     SetBanner("");
     Say("saved " + std::to_string(m_Model->GetAllElements().size()) + " entities to " + path);
     return true;
@@ -343,6 +428,20 @@ void ViewerWindow::Perform(Action action)
     case Action::None:
         break;
     }
+}
+
+void ViewerWindow::CancelLoad()
+{
+    // The window does not wait: a worker that cannot stop yet (GDAL opening a source has no
+    // way to be interrupted) finishes in the background and its result is dropped.
+    const bool opening = m_Load->Progress() < 0.0 && !m_Load->Finished();
+    m_Load.reset();
+    m_LoadUndoable = false;
+    const std::string message =
+        "reading " + m_Source + " cancelled" +
+        (opening ? " (GDAL cannot stop opening it: that finishes in the background, unused)" : "");
+    std::cerr << "g2d-viewer: " << message << "; the drawing on screen is kept" << std::endl;
+    Say(message);
 }
 
 void ViewerWindow::Reload()
@@ -431,7 +530,7 @@ void ViewerWindow::OpenPrompt(PromptKind kind, const std::string& note)
         SDL_StartTextInput();
     }
     if (m_Trace) {
-        const char* names[] = {"none", "unsaved", "overwrite", "path"};
+        const char* names[] = {"none", "unsaved", "overwrite", "path", "reopen"};
         std::cout << "prompt " << names[static_cast<int>(kind)]
                   << (note.empty() ? "" : ": " + note) << std::endl;
     }
@@ -458,6 +557,9 @@ void ViewerWindow::HandlePromptKey(const SDL_KeyboardEvent& key)
     if (sym == SDLK_ESCAPE) {
         if (m_Prompt == PromptKind::Path && m_Pending != Action::None) {
             OpenPrompt(PromptKind::Unsaved);  // back to the question that led here
+        } else if (m_Prompt == PromptKind::Reopen) {
+            ClosePrompt();
+            Say("nothing opened; Ctrl+S saves as " + m_Path + " (asks first, it exists)");
         } else {
             m_Pending = Action::None;
             ClosePrompt();
@@ -469,11 +571,9 @@ void ViewerWindow::HandlePromptKey(const SDL_KeyboardEvent& key)
     case PromptKind::Unsaved:
         if (sym == SDLK_s || sym == SDLK_RETURN) {
             ClosePrompt();
-            if (m_FileUnreadable && Exists(m_Path)) {
-                OpenPrompt(PromptKind::Overwrite);
-            } else if (SaveTo(m_Path)) {
+            if (SaveFile()) {
                 Perform(m_Pending);
-            } else {
+            } else if (m_Prompt == PromptKind::None) {
                 OpenPrompt(PromptKind::Unsaved, m_Status);
             }
         } else if (sym == SDLK_a) {
@@ -524,6 +624,19 @@ void ViewerWindow::HandlePromptKey(const SDL_KeyboardEvent& key)
             m_Dirty = true;
         }
         break;
+    case PromptKind::Reopen:
+        if (sym == SDLK_d || sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
+            ClosePrompt();
+            m_Source = m_Path;  // the drawing saved from the source, edits and all
+            m_OwnPath = true;
+            StartLoad();
+        } else if (sym == SDLK_i) {
+            ClosePrompt();
+            m_Path = FreeDrawingName(m_Source);  // a new drawing: never over the earlier one
+            m_OwnPath = true;
+            StartLoad();
+        }
+        break;
     case PromptKind::None:
         break;
     }
@@ -545,7 +658,9 @@ void ViewerWindow::AcceptPath()
     if (m_Field.empty()) {
         return;
     }
-    if (m_Field != m_Path && Exists(m_Field) && !m_ConfirmReplace) {
+    // Replacing a file asks once more, unless it is the drawing this window read or saved.
+    const bool ours = m_Field == m_Path && m_OwnPath;
+    if (!ours && Exists(m_Field) && !m_ConfirmReplace) {
         m_ConfirmReplace = true;
         m_PromptNote = m_Field + " exists: Enter again replaces it";
         if (m_Trace) {
@@ -931,7 +1046,7 @@ void ViewerWindow::HandleEvent(const SDL_Event& event)
         const bool key = event.type == SDL_KEYDOWN;
         const bool ctrl = key && (event.key.keysym.mod & KMOD_CTRL) != 0;
         if (key && event.key.keysym.sym == SDLK_ESCAPE) {
-            m_Load->Cancel();
+            CancelLoad();
         } else if (!key || (ctrl && event.key.keysym.sym == SDLK_q)) {
             // The drawing on screen stays until the cancelled load ends; quitting asks about
             // it as ever.
@@ -1120,6 +1235,11 @@ void ViewerWindow::HandleKey(const SDL_KeyboardEvent& key)
     case SDLK_BACKSPACE:
         DeleteSelection();
         break;
+    case SDLK_F2:
+        if (!m_Autosave.empty()) {
+            RecoverAutosave();
+        }
+        break;
     case SDLK_F1:
     case SDLK_QUESTION:
         m_ShowHelp = !m_ShowHelp;
@@ -1192,29 +1312,52 @@ void ViewerWindow::DrawStatusBar(int width, int height)
         m_Count = m_Model->GetAllElements().size();
         m_CountStale = false;
     }
+    const TextMeasure measure = [this](const std::string& text) { return m_Text->Width(text); };
     ViewerState* current = CurrentState();
-    const std::string name = current != nullptr ? current->GetName() : std::string("none");
+    const std::string name = "[" + (current != nullptr ? current->GetName() : std::string("none")) + "]  ";
     const std::string hint = current != nullptr ? current->Hint() : "";
-    int x = 6;
     const int top = height - bar + 3;
-    x += m_Text->Draw("[" + name + "]", x, top, PanelEdge);
-    m_Text->Draw("  " + hint, x, top, BarDim);
+    const int room = std::max(0, width - 12);
 
+    // First line: the state, the last message (shortened in the middle when it is too long,
+    // never cut at the end), and the state's hint where room is left for all of it.
+    const std::string status = ShortenMiddle(m_Status, room - measure(name), measure);
+    int x = 6;
+    x += m_Text->Draw(name, x, top, PanelEdge);
+    x += m_Text->Draw(status, x, top, PromptInk);
+    const std::string tip = (status.empty() ? "" : "   ") + hint;
+    const bool hintFits = !hint.empty() && x + measure(tip) <= width - 6;
+    if (hintFits) {
+        m_Text->Draw(tip, x, top, BarDim);
+    }
+
+    // Second line: the pointer's coordinates and the counts, then the file at the right.
     VrPoint2D<double> p;
     m_Camera.VCtoNC(m_MouseX, m_MouseY, p.x, p.y);
     char numbers[200];
-    std::snprintf(numbers, sizeof numbers,
-                  "x %.3f  y %.3f | %zu entities | %zu selected | zoom %.4g | ", p.x, p.y,
-                  m_Count, m_Selection.size(), m_Camera.GetZoomFactor());
-    x = 6;
-    x += m_Text->Draw(numbers, x, top + line, BarInk);
-    m_Text->Draw(m_Status, x, top + line, PromptInk);
+    std::snprintf(numbers, sizeof numbers, "x %.3f  y %.3f | %zu entities | %zu selected | zoom %.4g",
+                  p.x, p.y, m_Count, m_Selection.size(), m_Camera.GetZoomFactor());
+    const std::string keys = "   F1 keys";
+    const std::string mark = m_Modified ? " *" : "";
+    const int fileRoom = std::max(room / 3, room - measure(numbers) - measure("  "));
+    const std::string file =
+        ShortenMiddle(BaseName(m_Path), fileRoom - measure(mark + keys), measure) + mark + keys;
+    const std::string counts = ShortenMiddle(numbers, room - measure(file) - measure("  "), measure);
+    m_Text->Draw(counts, 6, top + line, BarInk);
+    m_Text->Draw(file, width - 6 - measure(file), top + line, BarInk);
 
-    // The file and its unsaved mark at the right, over whatever ran into it.
-    const std::string file = "  " + BaseName(m_Path) + (m_Modified ? " *" : "") + "   F1 keys";
-    const int fileWidth = m_Text->Width(file) + 6;
-    Fill(m_Renderer, {width - fileWidth - 6, top + line, fileWidth + 6, line}, BarBack);
-    m_Text->Draw(file, width - fileWidth, top + line, BarInk);
+    if (m_Trace) {
+        // What the bar shows, once per change, so that a test can read it whole.
+        const std::string first = name + status + (hintFits ? tip : "");
+        const std::string layout = "bar " + std::to_string(measure(first)) + "," +
+                                   std::to_string(measure(counts) + measure(file) + 12) + " of " +
+                                   std::to_string(width) + ": " + first + " || " + counts +
+                                   " || " + file;
+        if (layout != m_BarLayout) {
+            m_BarLayout = layout;
+            std::cout << layout << std::endl;
+        }
+    }
 }
 
 void ViewerWindow::DrawBanner(int width)
@@ -1222,9 +1365,22 @@ void ViewerWindow::DrawBanner(int width)
     if (m_Banner.empty()) {
         return;
     }
+    // Wrapped to the window's width, however narrow: a warning is read to its end.
     const int line = m_Text->LineHeight();
-    Fill(m_Renderer, {0, 0, width, line + 8}, BannerBack);
-    m_Text->Draw(m_Banner, 8, 4, BannerInk);
+    const std::vector<std::string> lines = WrapText(
+        m_Banner, std::max(1, width - 16), [this](const std::string& text) { return m_Text->Width(text); });
+    Fill(m_Renderer, {0, 0, width, static_cast<int>(lines.size()) * line + 8}, BannerBack);
+    int y = 4;
+    std::string layout = "banner lines " + std::to_string(lines.size()) + " of " + std::to_string(width);
+    for (const std::string& text : lines) {
+        m_Text->Draw(text, 8, y, BannerInk);
+        y += line;
+        layout += " | " + std::to_string(m_Text->Width(text)) + ": " + text;
+    }
+    if (m_Trace && layout != m_BannerLayout) {
+        m_BannerLayout = layout;
+        std::cout << layout << std::endl;
+    }
 }
 
 void ViewerWindow::DrawPanel(const std::vector<std::string>& lines, int width, int height,
@@ -1265,6 +1421,12 @@ void ViewerWindow::DrawPrompt(int width, int height)
     case PromptKind::Path:
         lines = {"Save as (Enter saves, Ctrl+U clears, Esc cancels):", "> " + m_Field + "_"};
         break;
+    case PromptKind::Reopen:
+        lines = {name + " was saved from " + BaseName(m_Source) + " and may hold edits.",
+                 "D open " + name + "    I import " + BaseName(m_Source) +
+                     " again as a new drawing",
+                 "Esc open nothing"};
+        break;
     case PromptKind::None:
         return;
     }
@@ -1287,6 +1449,7 @@ void ViewerWindow::DrawHelp(int width, int height)
         "Ctrl+Z            undo      Ctrl+Shift+Z, Ctrl+Y  redo",
         "Ctrl+S            save      Ctrl+Shift+S  save as",
         "Ctrl+R            read the file again (asks when there are unsaved changes)",
+        "F2                open the autosave the banner offers (Ctrl+Z goes back)",
         "Ctrl+Q, close     quit (asks when there are unsaved changes)",
     };
     DrawPanel(lines, width, height, BarInk);

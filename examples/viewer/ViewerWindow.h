@@ -4,11 +4,15 @@
 // the selection and the undo history. Events go to the state manager unless a prompt is open
 // or the view is being panned. The user's work is never dropped without asking: quitting,
 // closing and reading the file again with unsaved changes open a prompt, a damaged file is
-// never saved over without the user saying so, and a termination signal saves the drawing to
-// FILE.autosave. The selection holds only entities that the current model holds.
+// never saved over without the user saying so, a file that is not a drawing is never opened
+// as one, a drawing the window did not open is never saved over unasked (a map or any other
+// non-drawing name saves to a ".g2d" name beside it), and a termination signal saves the
+// drawing to FILE.autosave, which the next start offers to open (F2). The selection holds only
+// entities that the current model holds.
 #ifndef QRUTGEOM2D_VIEWER_VIEWERWINDOW_H
 #define QRUTGEOM2D_VIEWER_VIEWERWINDOW_H
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -54,6 +58,10 @@ public:
     /// FILE.autosave and end. Call before SDL_Init, with SDL's own handlers turned off.
     static void InstallSignalHandlers();
 
+    /// Starts with the file given: reads it (StartLoad), or first asks, when it is a source to
+    /// import and a drawing saved from it exists, whether to open that drawing or import the
+    /// source again as a new drawing.
+    void Open();
     /// Takes the result of the load started by StartLoad (waiting for it), or reads now, and
     /// adopts it (AdoptRead); a read at start-up is not an undo step. True when a model was
     /// adopted.
@@ -137,7 +145,7 @@ public:
 
 private:
     enum class Action { None, Quit, Reload };
-    enum class PromptKind { None, Unsaved, Overwrite, Path };
+    enum class PromptKind { None, Unsaved, Overwrite, Path, Reopen };
 
     void RegisterStates();
     void ChangeState(const std::string& name);
@@ -156,9 +164,13 @@ private:
     void Request(Action action);
     void Perform(Action action);
     void Reload();
+    void CancelLoad();
     bool SaveTo(const std::string& path);
     void Undo();
     void Redo();
+    void AnnounceAutosave();
+    void RecoverAutosave();
+    void RemoveRecoveredAutosave();
     void DropStaleSelection();
     void Terminate();
 
@@ -202,10 +214,16 @@ private:
     bool m_CountStale = true;
     std::size_t m_Count = 0;        ///< entities in the model, recounted after a change
     bool m_FileUnreadable = false;  ///< the file did not read: ask before saving over it
+    bool m_OwnPath = true;  ///< m_Path is the drawing read or saved here: Ctrl+S may replace it
+    std::string m_Autosave;           ///< the autosave the banner offers (F2), empty when none
+    std::string m_Recovered;          ///< the autosave opened into the drawing shown
+    std::uint64_t m_RecoveredState = 0;  ///< the undo history's state its opening led to
     int m_MouseX = 0;
     int m_MouseY = 0;
     std::string m_Status;
     std::string m_Banner;  ///< a warning across the top of the window, empty when none
+    std::string m_BannerLayout;  ///< the banner's lines as last traced
+    std::string m_BarLayout;     ///< the status bar's texts as last traced
     bool m_ShowHelp = false;
 
     // Panning from any state: the middle button, or Space held with the left button.

@@ -3,6 +3,7 @@
 // yields the entities before the damage and says where reading stopped; writing replaces a
 // file only once the new text is complete and synced, keeping its mode, following links and
 // refusing files the user may not write; unreadable files are kept aside under fresh names.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,9 +111,6 @@ TEST_F(ModelFileTest, DamagedFileYieldsTheEntitiesBeforeTheDamageAndSaysWhere)
         const char* says;
     };
     const Row rows[] = {
-        {"empty file", "", 0, 1, "no valid entity count"},
-        {"no count", "Segment 1 2 3 4 0.5\n", 0, 1, "no valid entity count"},
-        {"negative count", "-3\n", 0, 1, "no valid entity count"},
         {"unknown class", "2\nSegment 1 2 3 4 0.5 \nTriangle 1 2 3\n", 1, 3, "entity 2 of 2"},
         {"truncated entity", "2\nSegment 1 2 3 4 0.5 \nCircle 5 6", 1, 3, "entity 2 of 2"},
         {"bad number", "2\nSegment 1 2 x 4 0.5 \nCircle 5 6 7 0.5\n", 0, 2, "entity 1 of 2"},
@@ -141,6 +139,75 @@ TEST_F(ModelFileTest, DamagedFileYieldsTheEntitiesBeforeTheDamageAndSaysWhere)
                   std::string::npos)
             << report.message;
     }
+}
+
+// Regression: a picture opened by mistake showed as a damaged drawing of 0 entities, marked
+// modified, and saving then replaced it. What is not a drawing at all gives no model.
+TEST_F(ModelFileTest, WhatIsNotADrawingGivesNoModelAndSaysWhy)
+{
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "binary data"},
+        {"binary after a count", std::string("2\n\0\x01\x02Segment", 12), "binary data"},
+        {"empty file", "", "no entity count at the start"},
+        {"no count", "Segment 1 2 3 4 0.5\n", "no entity count at the start"},
+        {"negative count", "-3\n", "no entity count at the start"},
+        {"a GeoJSON text", "{\"type\": \"FeatureCollection\"}", "no entity count at the start"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = Put(row.bytes);
+        ModelFileReport report;
+        EXPECT_EQ(ReadModelFile(path, report), nullptr);
+        EXPECT_EQ(report.outcome, ReadOutcome::NotADrawing);
+        EXPECT_NE(report.message.find(path + ": not a drawing"), std::string::npos) << report.message;
+        EXPECT_NE(report.message.find(row.says), std::string::npos) << report.message;
+        EXPECT_EQ(Slurp(path), row.bytes);
+    }
+}
+
+// Saving never writes drawing text over what was opened unless it is a drawing; a new import
+// never takes the name of an earlier drawing; an autosave is offered only when it may hold
+// something the drawing does not.
+TEST_F(ModelFileTest, DrawingNamesAndTheAutosaveToOffer)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"plan.g2d", "plan.g2d"},
+        {"dir/PLAN.G2D", "dir/PLAN.G2D"},
+        {"nc.shp", "nc.shp.g2d"},
+        {"picture.png", "picture.png.g2d"},
+        {"nosuch.json", "nosuch.json.g2d"},
+        {"plan.g2d.autosave", "plan.g2d"},
+        {"plan.g2d.autosave.3", "plan.g2d"},
+        {"dir/.g2d", "dir/.g2d.g2d"},
+    };
+    for (const auto& [opened, saved] : names) {
+        EXPECT_EQ(DrawingNameFor(opened), saved) << opened;
+    }
+
+    const std::string source = Put("{}", "map.json");
+    EXPECT_EQ(FreeDrawingName(source), source + ".g2d");
+    Put("0\n", "map.json.g2d");
+    Put("0\n", "map.json.1.g2d");
+    EXPECT_EQ(FreeDrawingName(source), source + ".2.g2d");
+
+    const std::string drawing = Put(TwoShapes, "plan.g2d");
+    EXPECT_EQ(AutosaveToAnnounce(drawing), "");
+    const std::string same = Put(TwoShapes, "plan.g2d.autosave");
+    EXPECT_EQ(AutosaveToAnnounce(drawing), "") << "an autosave identical to the drawing";
+    const std::string other = Put("0\n", "plan.g2d.autosave.1");
+    EXPECT_EQ(AutosaveToAnnounce(drawing), other);
+    // Older than the drawing: the drawing was saved after the autosave was made.
+    const struct timespec old[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), old, 0), 0);
+    EXPECT_EQ(AutosaveToAnnounce(drawing), "");
+    fs::remove(drawing);
+    EXPECT_EQ(AutosaveToAnnounce(drawing), same) << "no drawing: any autosave is worth a look";
 }
 
 // Regression: reading a directory or /proc/self/mem threw std::ios_base::failure out of the
