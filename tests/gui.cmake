@@ -25,7 +25,7 @@ endif()
 # The viewer's file handling and undo history, without SDL or X.
 if(TARGET QrUtGeom2DViewerFiles)
     add_executable(qrutgeom2d_viewer_files_tests "${CMAKE_CURRENT_SOURCE_DIR}/gui/ModelFileTest.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/gui/UndoStackTest.cpp")
+        "${CMAKE_CURRENT_SOURCE_DIR}/gui/UndoStackTest.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/gui/TextFitTest.cpp")
     target_link_libraries(qrutgeom2d_viewer_files_tests PRIVATE QrUtGeom2DViewerFiles
         QrUtGeom2DShapes GTest::gtest_main)
     set_target_properties(qrutgeom2d_viewer_files_tests PROPERTIES CXX_EXTENSIONS OFF)

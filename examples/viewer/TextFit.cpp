@@ -23,18 +23,23 @@ std::vector<std::size_t> CharacterStarts(const std::string& text)
     return starts;
 }
 
-// The longest prefix of `word` (whole characters, at least one) that fits `width`.
+// The longest prefix of `word` (whole characters, at least one) that fits `width`, ending
+// after a '/' where one fits, so that a long path breaks between its folders.
 std::size_t FittingPrefix(const std::string& word, int width, const TextMeasure& measure)
 {
     const std::vector<std::size_t> starts = CharacterStarts(word);
     std::size_t best = starts.size() > 1 ? starts[1] : word.size();
+    std::size_t afterSlash = 0;
     for (std::size_t i = 2; i < starts.size(); ++i) {
         if (measure(word.substr(0, starts[i])) > width) {
             break;
         }
         best = starts[i];
+        if (word[starts[i] - 1] == '/') {
+            afterSlash = starts[i];
+        }
     }
-    return best;
+    return afterSlash > 0 && best < word.size() ? afterSlash : best;
 }
 
 }  // namespace

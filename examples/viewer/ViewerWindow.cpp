@@ -1337,9 +1337,13 @@ void ViewerWindow::DrawStatusBar(int width, int height)
     char numbers[200];
     std::snprintf(numbers, sizeof numbers, "x %.3f  y %.3f | %zu entities | %zu selected | zoom %.4g",
                   p.x, p.y, m_Count, m_Selection.size(), m_Camera.GetZoomFactor());
-    const std::string keys = "   F1 keys";
+    // What gives way when the window is narrow: the "F1 keys" reminder first, then the
+    // middle of the file name, down to a third of the bar, then the middle of the numbers.
     const std::string mark = m_Modified ? " *" : "";
-    const int fileRoom = std::max(room / 3, room - measure(numbers) - measure("  "));
+    const int numbersWidth = measure(numbers) + measure("  ");
+    const std::string keys =
+        numbersWidth + measure(BaseName(m_Path) + mark + "   F1 keys") <= room ? "   F1 keys" : "";
+    const int fileRoom = std::max(room / 3, room - numbersWidth);
     const std::string file =
         ShortenMiddle(BaseName(m_Path), fileRoom - measure(mark + keys), measure) + mark + keys;
     const std::string counts = ShortenMiddle(numbers, room - measure(file) - measure("  "), measure);

@@ -100,17 +100,42 @@ grep -q '^Circle 200 100 ' "$saved" || fail "the point"
 cmp -s "$work/map.geojson" "$work/original.geojson" || fail "the GeoJSON source changed"
 quit_viewer
 
+# --- the map again, with the drawing saved from it beside it: asked, never replaced --------
+# Regression: the source was imported again under the drawing's name without a word, and the
+# next Ctrl+S dropped the first session's edits.
+cp "$saved" "$work/saved-first.g2d"
+section=reopen
+start "$work/map.geojson" '^prompt reopen' --software
+key d '^status read 4 entities from .*map\.geojson\.g2d$'
+wait_title '*map.geojson.g2d' "opening the saved drawing does not name it"
+quit_viewer
+start "$work/map.geojson" '^prompt reopen' --software
+key i '^status read 4 entities from .*map\.geojson$'
+wait_title '*map.geojson.1.g2d' "a new import takes the earlier drawing's name"
+key ctrl+a '^status selected 4$'
+key Delete '^status deleted 4$'
+key ctrl+s '^status saved 0 entities to .*map\.geojson\.1\.g2d$'
+cmp -s "$saved" "$work/saved-first.g2d" || fail "the earlier drawing was replaced"
+quit_viewer
+start "$work/map.geojson" '^prompt reopen' --software
+key Escape '^status nothing opened'
+key ctrl+s '^prompt path: .*map.geojson.g2d exists and is not the drawing shown'
+key Escape '^prompt closed'
+quit_viewer
+cmp -s "$saved" "$work/saved-first.g2d" || fail "the drawing not opened was written"
+cmp -s "$work/map.geojson" "$work/original.geojson" || fail "the GeoJSON source changed"
+section=main
+
 # --- a large map: the progress bar while it reads, and Esc cancels ------------------------
 awk 'BEGIN {
     printf "{\"type\": \"FeatureCollection\", \"features\": [\n"
-    for (f = 0; f < 4000; ++f) {
+    for (f = 0; f < 16000; ++f) {
         printf "%s{\"type\": \"Feature\", \"properties\": {}, \"geometry\": {\"type\": \"LineString\", \"coordinates\": [", (f ? ",\n" : "")
         for (i = 0; i < 200; ++i) printf "%s[%d.5, %d.25]", (i ? "," : ""), f + i, (f * 7 + i * 3) % 1000
         printf "]}}"
     }
     printf "]}\n" }' >"$work/big.geojson"
-start "$work/big.geojson" '^status reading .*big\.geojson' --software
-sleep 0.3
+start "$work/big.geojson" '^bar .*big\.geojson: (opening|[0-9]+ %)' --software
 import -window "$win" "$work/loading.png" 2>/dev/null || fail "no screenshot"
 [[ -n "$shot_out" ]] && cp "$work/loading.png" "$shot_out"
 # The bar spans the middle three fifths of the window: its outline is ink, and part of its
@@ -123,6 +148,10 @@ lit=$(convert "$work/loading.png" -crop 476x12+162+294 -fill black +opaque "rgb(
 ((lit > 0)) || fail "nothing of the bar is filled"
 start=$(mark)
 xdotool key --clearmodifiers Escape
-wait_after "$start" '^status .*reading cancelled'
+# The window does not wait for GDAL: it is free at once, and says when GDAL is still opening.
+wait_after "$start" '^status reading .*big\.geojson cancelled'
+tail -n +"$((start + 1))" "$out" | grep -E '^status reading .*cancelled' |
+    grep -qvE 'cancelled$|GDAL cannot stop opening it' && fail "the cancel message: $(tail -n 3 "$out")"
+key f '^camera '
 quit_viewer
 echo "import_gui: all checks passed"

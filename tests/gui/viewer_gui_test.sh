@@ -14,7 +14,12 @@
 #   quit       Ctrl+Q and closing the window with unsaved changes ask; cancel keeps the
 #              window, save writes and quits
 #   signal     SIGTERM or SIGINT with unsaved changes keeps them in FILE.autosave (then .1, ...),
-#              not in FILE; the next start shows a banner about it
+#              not in FILE; the next start offers it in the banner, F2 opens it, saving removes
+#              it, and an autosave identical to the file is not offered again
+#   notdrawing a PNG given as the file is refused, unmarked, and never written; a name that
+#              does not exist saves to a .g2d name beside it
+#   narrow     at 640x480 the banner wraps and the status bar fits, whole or shortened in the
+#              middle, never cut at the end
 #   readonly   a save into a read-only directory fails with the reason and keeps everything;
 #              Save As writes elsewhere
 #   symlink    a file reached through a symbolic link is saved through it, its mode kept;
@@ -31,7 +36,8 @@ viewer=$1
 shot_out=${2:-}
 shift $(($# >= 2 ? 2 : 1))
 sections=("$@")
-((${#sections[@]})) || sections=(edit snap zoom pick move quit signal readonly symlink truncated reread proc)
+((${#sections[@]})) ||
+    sections=(edit snap zoom pick move quit signal notdrawing narrow readonly symlink truncated reread proc)
 : "${DISPLAY:?needs an X server (run under xvfb-run)}"
 export SDL_RENDER_DRIVER=software
 
@@ -159,6 +165,20 @@ section_edit() {
                 exit !(abs(x1 - ex1) <= px && abs(y1 - ey1) <= px &&
                        abs(x2 - ex2) <= px && abs(y2 - ey2) <= px) }' ||
         fail "drawn segment ($x1 $y1)-($x2 $y2), expected ($sx1 $sy1)-($sx2 $sy2) within a pixel"
+
+    # Two edits after the save, one undone: still unsaved.
+    key l '^state Segment'
+    start=$(mark)
+    drag 600 400 650 450
+    wait_after "$start" '^status added a Segment$'
+    start=$(mark)
+    drag 600 450 650 500
+    wait_after "$start" '^status added a Segment$'
+    key ctrl+z '^status undid add of 1$'
+    wait_title '*model.g2d\*' "undoing one of two edits after the save cleared the unsaved mark"
+    key ctrl+z '^status undid add of 1$'
+    wait_title '*model.g2d' "undoing both edits after the save still shows unsaved changes"
+    key s '^state Select'
 
     # The screenshot: ink where the camera puts the kept entities, none where the deleted ones
     # were; the status bar drawn in the window's bottom rows, with text on it.
@@ -289,6 +309,7 @@ section_move() {
     start=$(mark)
     drag "$px" "$py" $((px + 40)) $((py + 20))
     wait_after "$start" '^status moved 1$'
+    wait_title '*move.g2d\*' "a move does not mark the drawing unsaved"
     key ctrl+s '^status saved 5 entities'
     read -r name cx cy r _ <<<"$(sed -n 4p "$work/move.g2d")"
     awk -v cx="$cx" -v cy="$cy" -v z="$z" 'function abs(v) { return v < 0 ? -v : v }
@@ -374,7 +395,7 @@ section_signal() {
     grep -q 'unsaved changes kept in .*signal.g2d.autosave' "$err" || fail "stderr does not say where"
 
     # A second session stopped by SIGINT keeps the first one's autosave.
-    start "$work/signal.g2d" '^banner .*signal.g2d.autosave holds changes'
+    start "$work/signal.g2d" '^banner .*signal.g2d.autosave holds unsaved changes'
     key ctrl+a '^status selected 5$'
     key Delete '^status deleted 5$'
     kill -INT "$viewer_pid"
@@ -382,6 +403,94 @@ section_signal() {
     [[ "$(cat "$work/signal.g2d.autosave")" == 0 ]] || fail "the first autosave was replaced"
     [[ "$(cat "$work/signal.g2d.autosave.1" 2>/dev/null)" == 0 ]] ||
         fail "the second session's changes are not in signal.g2d.autosave.1"
+
+    # F2 opens the autosave the banner offers; Ctrl+Z goes back to the file and F2's changes
+    # come back with Ctrl+Y; saving them removes that autosave, and the other one, identical to
+    # the file now, is not offered again.
+    start "$work/signal.g2d" '^banner .*signal.g2d.autosave holds unsaved changes'
+    key F2 '^status opened the changes kept in .*signal.g2d.autosave: Ctrl\+S saves them'
+    wait_title '*signal.g2d\*' "the opened autosave is not marked unsaved"
+    key ctrl+z '^status undid read of the file$'
+    wait_title '*signal.g2d' "undoing the opened autosave does not come back to the file"
+    key ctrl+y '^status redid read of the file$'
+    key ctrl+s '^removed .*signal.g2d.autosave$'
+    [[ "$(cat "$work/signal.g2d")" == 0 ]] || fail "saving the opened autosave did not write it"
+    [[ ! -e "$work/signal.g2d.autosave" ]] || fail "the saved autosave is still there"
+    [[ -e "$work/signal.g2d.autosave.1" ]] || fail "an autosave that was not opened was removed"
+    key ctrl+q '^quit$'
+    ended "quitting"
+    start "$work/signal.g2d" '^status read 0 entities'
+    sleep 0.3
+    grep -q '^banner .*autosave' "$out" && fail "an autosave identical to the file was offered"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- notdrawing ------------------------------------------------------------------------------
+# Regression: a PNG opened by mistake showed as a damaged drawing of 0 entities, marked
+# modified, and saving replaced it with drawing text; a name that did not exist got drawing
+# text under its own (".json") name.
+section_notdrawing() {
+    convert -size 4x4 xc:red "$work/picture.png"
+    cp "$work/picture.png" "$work/picture-original.png"
+    start "$work/picture.png" '^banner .*picture.png: not a drawing \(binary data\): nothing opened'
+    wait_title '*picture.png.g2d' "the title does not name the drawing a save would write"
+    [[ "$(xdotool getwindowname "$win")" != *'*' ]] || fail "a refused file is marked modified"
+    key ctrl+q '^quit$'
+    ended "quitting after a refused file"
+    cmp -s "$work/picture.png" "$work/picture-original.png" || fail "the PNG changed"
+    [[ ! -e "$work/picture.png.unreadable" && ! -e "$work/picture.png.g2d" ]] ||
+        fail "files were made beside the PNG: $(ls "$work")"
+
+    start "$work/nosuch.json" '^status .*nosuch.json does not exist yet: Ctrl\+S creates .*nosuch\.json\.g2d$'
+    key l '^state Segment'
+    start=$(mark)
+    drag 300 200 400 250
+    wait_after "$start" '^status added a Segment$'
+    key ctrl+s '^status saved 1 entities to .*nosuch\.json\.g2d$'
+    [[ ! -e "$work/nosuch.json" ]] || fail "drawing text was written under the .json name"
+    key ctrl+q '^quit$'
+    ended "quitting"
+}
+
+# --- narrow ----------------------------------------------------------------------------------
+# Regression: at 800x600 the banner and the status bar were cut off mid-word.
+section_narrow() {
+    mkdir -p "$work/a-rather-long-folder-name-for-a-narrow-window"
+    local file=$work/a-rather-long-folder-name-for-a-narrow-window/narrow.g2d
+    five_entities "$file"
+    printf '0\n' >"$file.autosave"
+    start "$file" '^banner lines' --size 640x480
+    local banner lines
+    banner=$(grep '^banner [^l]' "$out" | tail -n 1 | cut -c 8-)
+    lines=$(grep '^banner lines' "$out" | tail -n 1)
+    [[ "$lines" == "banner lines "[2-9]" of 640 "* ]] || fail "the banner is not wrapped at 640: $lines"
+    # Each line fits (8 pixels of margin each side), and together they hold the whole text
+    # (a path too long for a line is broken between characters, not at a space).
+    awk -v text="$banner" '{
+        n = split($0, part, / \| /); joined = ""
+        for (i = 2; i <= n; ++i) {
+            colon = index(part[i], ": "); width = substr(part[i], 1, colon - 1) + 0
+            if (width > 624) exit 1
+            joined = joined substr(part[i], colon + 2) }
+        gsub(/ /, "", joined); gsub(/ /, "", text)
+        exit joined != text }' <<<"$lines" || fail "the banner lines do not hold the banner: '$lines' for '$banner'"
+    # The status bar's two lines fit the window, the message whole.
+    wait_for '^bar [0-9]+,[0-9]+ of 640: \[Select\]  read 5 entities from .*narrow\.g2d'
+    grep '^bar ' "$out" | tail -n 1 | awk '{ split($2, w, ","); exit !(w[1] <= 640 && w[2] <= 640) }' ||
+        fail "the status bar is wider than the window: $(grep '^bar ' "$out" | tail -n 1)"
+    # A message too long for the bar is shortened in the middle: its end, the reason, is read.
+    chmod 555 "$(dirname "$file")"
+    key ctrl+a '^status selected 5$'
+    key Delete '^status deleted 5$'
+    key ctrl+s '^status not saved: .*Permission denied'
+    chmod 755 "$(dirname "$file")"
+    wait_for '^bar [0-9]+,[0-9]+ of 640: \[Select\]  not saved: .*….*Permission denied \|\| '
+    grep '^bar ' "$out" | tail -n 1 | awk '{ split($2, w, ","); exit !(w[1] <= 640 && w[2] <= 640) }' ||
+        fail "the status bar is wider than the window: $(grep '^bar ' "$out" | tail -n 1)"
+    key ctrl+q '^prompt unsaved'
+    key d '^quit$'
+    ended "quitting"
 }
 
 # --- readonly --------------------------------------------------------------------------------
