@@ -404,14 +404,16 @@ section_signal() {
     [[ "$(cat "$work/signal.g2d.autosave.1" 2>/dev/null)" == 0 ]] ||
         fail "the second session's changes are not in signal.g2d.autosave.1"
 
-    # F2 opens the autosave the banner offers; Ctrl+Z goes back to the file and F2's changes
-    # come back with Ctrl+Y; saving them removes that autosave, and the other one, identical to
-    # the file now, is not offered again.
+    # F2 opens the autosave the banner offers; Ctrl+Z goes back to the file, and a save then
+    # keeps the autosave (its changes are not in the file); Ctrl+Y brings them back, and saving
+    # them removes that autosave; the other one, identical to the file now, is not offered again.
     start "$work/signal.g2d" '^banner .*signal.g2d.autosave holds unsaved changes'
     key F2 '^status opened the changes kept in .*signal.g2d.autosave: Ctrl\+S saves them'
     wait_title '*signal.g2d\*' "the opened autosave is not marked unsaved"
     key ctrl+z '^status undid read of the file$'
     wait_title '*signal.g2d' "undoing the opened autosave does not come back to the file"
+    key ctrl+s '^status saved 5 entities'
+    [[ -e "$work/signal.g2d.autosave" ]] || fail "a save without the autosave's changes removed it"
     key ctrl+y '^status redid read of the file$'
     key ctrl+s '^removed .*signal.g2d.autosave$'
     [[ "$(cat "$work/signal.g2d")" == 0 ]] || fail "saving the opened autosave did not write it"
