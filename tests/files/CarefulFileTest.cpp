@@ -9,6 +9,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,10 +146,16 @@ std::vector<Row> Rows()
          -1,
          {}},
         // --- refused: not a regular file ---
-        {"a device through a link",
+        {"a device",
          [](S s) {
-             fs::create_symlink("/dev/null", s.dir / "device.g2d");
-             return (s.dir / "device.g2d").string();
+             // The superuser makes a device node of its own (the null device's numbers), so
+             // that even a faulty write replaces nothing outside the scratch directory; an
+             // ordinary user, who cannot, links to the null device, which no user may replace.
+             const fs::path node = s.dir / "device.g2d";
+             if (::geteuid() != 0 || ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 fs::create_symlink("/dev/null", node);
+             }
+             return node.string();
          },
          true,
          false,

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # g2d-import's exit status and output file: 0 and a complete file for a good source; 1, the
-# previous output untouched and no temporary left behind for an unreadable one; 2 for bad
-# arguments. Usage: import_cli_test.sh PATH/TO/g2d-import
+# previous output untouched and no temporary left behind for an unreadable one or an output
+# the user did not choose to replace; 2 for bad arguments. Usage: import_cli_test.sh PATH/TO/g2d-import
 set -euo pipefail
 tool=$1
 dir=$(mktemp -d)
@@ -42,6 +42,33 @@ for source in "$dir/bad.geojson" "$dir/absent.geojson"; do
 done
 leftovers=$(find "$dir" -name '.*' -type f | wc -l)
 [[ $leftovers == 0 ]] || fail "temporary files left: $(ls -a "$dir")"
+
+# Outputs the user did not choose to replace: the source under its own name or a hard link,
+# a FIFO (refused without blocking), a read-only file unless forced. The source stays as it was.
+cp "$dir/in.geojson" "$dir/in-before.geojson"
+ln "$dir/in.geojson" "$dir/hard.g2d"
+mkfifo "$dir/pipe.g2d"
+printf 'old\n' >"$dir/locked.g2d"
+chmod 444 "$dir/locked.g2d"
+for row in "in.geojson|is the input" "hard.g2d|is the input" "pipe.g2d|a FIFO, not a regular file" \
+    "locked.g2d|Permission denied (the file is read-only); --force replaces"; do
+    name=${row%%|*} says=${row#*|}
+    set +e
+    timeout 20 "$tool" --quiet "$dir/in.geojson" "$dir/$name" 2>"$dir/err"
+    status=$?
+    set -e
+    [[ $status == 1 ]] || fail "$name: status $status"
+    grep -qF "$says" "$dir/err" || fail "$name: message $(cat "$dir/err")"
+    cmp -s "$dir/in.geojson" "$dir/in-before.geojson" || fail "$name: the source changed"
+done
+[[ -p "$dir/pipe.g2d" && "$(cat "$dir/locked.g2d")" == old ]] || fail "a refused output changed"
+"$tool" --quiet --force "$dir/in.geojson" "$dir/locked.g2d" || fail "--force: status $?"
+[[ "$(head -1 "$dir/locked.g2d")" == 2 && "$(stat -c %a "$dir/locked.g2d")" == 444 ]] ||
+    fail "--force did not write the read-only file keeping its mode"
+set +e
+"$tool" --quiet "$dir/absent.geojson" "$dir/y.g2d" 2>"$dir/err"
+set -e
+grep -q "absent.geojson: No such file or directory" "$dir/err" || fail "missing source: $(cat "$dir/err")"
 
 set +e
 "$tool" --simplify -1 "$dir/in.geojson" "$dir/x.g2d" 2>/dev/null
