@@ -9,7 +9,7 @@
 #include "ExShapes.h"
 #include "SdlDrawMngr.h"
 #include "UtG2AbstractModel.h"
-#include "ViewerWindow.h"
+#include "ViewerNavigation.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ bool ShiftHeld(unsigned long flags)
 
 // --- ViewerState -------------------------------------------------------------------------
 
-ViewerState::ViewerState(const std::string& name) : UtG2AbstractState(name)
+ViewerState::ViewerState(StateHost& host, const std::string& name)
+    : UtG2AbstractState(name), m_Host(host)
 {
 }
 
@@ -61,7 +62,7 @@ bool ViewerState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flag
 {
     UtG2AbstractState::OnMouseMove(x, y, flags);
     if (m_Active && m_LButtonDown) {
-        if (ViewerWindow* window = Window()) {
+        if (StateHost* window = Window()) {
             window->RequestRedraw();  // the overlay follows the pointer
         }
     }
@@ -73,22 +74,17 @@ bool ViewerState::OnRButtonDown(unsigned int x, unsigned int y, unsigned long fl
     UtG2AbstractState::OnRButtonDown(x, y, flags);
     if (m_Active) {
         Cancel();
-        if (ViewerWindow* window = Window()) {
+        if (StateHost* window = Window()) {
             window->RequestRedraw();
         }
     }
     return true;
 }
 
-ViewerWindow* ViewerState::Window() const
-{
-    return dynamic_cast<ViewerWindow*>(m_View);
-}
-
 VrPoint2D<double> ViewerState::World(const VrPoint2D<int>& pixel) const
 {
     VrPoint2D<double> world;
-    if (ViewerWindow* window = Window()) {
+    if (StateHost* window = Window()) {
         window->Camera().VCtoNC(pixel, world);
     }
     return world;
@@ -102,7 +98,7 @@ bool ViewerState::Dragged() const
 
 // --- SelectState -------------------------------------------------------------------------
 
-SelectState::SelectState() : ViewerState("Select")
+SelectState::SelectState(StateHost& host) : ViewerState(host, "Select")
 {
 }
 
@@ -114,7 +110,7 @@ const char* SelectState::Hint() const
 bool SelectState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 {
     UtG2AbstractState::OnLButtonUp(x, y, flags);
-    ViewerWindow* window = Window();
+    StateHost* window = Window();
     if (!m_Active || window == nullptr || m_Model == nullptr) {
         return false;
     }
@@ -148,7 +144,7 @@ bool SelectState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flag
 bool SelectState::OnLButtonDblClick(unsigned int x, unsigned int y, unsigned long flags)
 {
     UtG2AbstractState::OnLButtonDblClick(x, y, flags);
-    ViewerWindow* window = Window();
+    StateHost* window = Window();
     if (window == nullptr || m_Model == nullptr) {
         return false;
     }
@@ -192,7 +188,8 @@ const char* ShapeName(ShapeState::Kind kind)
 
 }  // namespace
 
-ShapeState::ShapeState(Kind kind) : ViewerState(ShapeName(kind)), m_Kind(kind)
+ShapeState::ShapeState(StateHost& host, Kind kind)
+    : ViewerState(host, ShapeName(kind)), m_Kind(kind)
 {
 }
 
@@ -213,7 +210,7 @@ VrPoint2D<double> ShapeState::Snapped(const VrPoint2D<int>& pixel, bool& snapped
 {
     VrPoint2D<double> world = World(pixel);
     snapped = false;
-    if (ViewerWindow* window = Window()) {
+    if (StateHost* window = Window()) {
         snapped = window->SnapToEndPoint(pixel, world);
     }
     return world;
@@ -239,7 +236,7 @@ bool ShapeState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flags
     } else {
         m_End = Snapped(m_CurrentPoint, m_EndSnapped);
     }
-    ViewerWindow* window = Window();
+    StateHost* window = Window();
     if (window != nullptr && (m_EndSnapped || before)) {
         window->RequestRedraw();  // the snap mark follows the pointer
     }
@@ -249,7 +246,7 @@ bool ShapeState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flags
 bool ShapeState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 {
     UtG2AbstractState::OnLButtonUp(x, y, flags);
-    ViewerWindow* window = Window();
+    StateHost* window = Window();
     if (!m_Active || window == nullptr || m_Model == nullptr) {
         return false;
     }
@@ -289,7 +286,7 @@ void ShapeState::DrawOverlay(SdlDrawMngr& draw)
     if (!m_Active || !m_LButtonDown) {
         return;
     }
-    ViewerWindow* window = Window();
+    StateHost* window = Window();
     if (window == nullptr) {
         return;
     }
@@ -318,7 +315,7 @@ void ShapeState::DrawOverlay(SdlDrawMngr& draw)
 
 // --- PanState ----------------------------------------------------------------------------
 
-PanState::PanState() : ViewerState("Pan")
+PanState::PanState(StateHost& host) : ViewerState(host, "Pan")
 {
 }
 
@@ -350,7 +347,7 @@ bool PanState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 
 // --- MoveState ---------------------------------------------------------------------------
 
-MoveState::MoveState() : ViewerState("Move")
+MoveState::MoveState(StateHost& host) : ViewerState(host, "Move")
 {
 }
 
@@ -362,7 +359,7 @@ const char* MoveState::Hint() const
 bool MoveState::OnLButtonDown(unsigned int x, unsigned int y, unsigned long flags)
 {
     ViewerState::OnLButtonDown(x, y, flags);
-    ViewerWindow* window = Window();
+    StateHost* window = Window();
     if (window == nullptr) {
         return false;
     }
@@ -385,7 +382,7 @@ bool MoveState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flags)
 bool MoveState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 {
     UtG2AbstractState::OnLButtonUp(x, y, flags);
-    ViewerWindow* window = Window();
+    StateHost* window = Window();
     if (!m_Active || window == nullptr) {
         return false;
     }
@@ -403,14 +400,14 @@ bool MoveState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 void MoveState::Cancel()
 {
     ViewerState::Cancel();
-    if (ViewerWindow* window = Window()) {
+    if (StateHost* window = Window()) {
         window->SetDragOffset(0, 0);
     }
 }
 
 // --- ZoomState ---------------------------------------------------------------------------
 
-ZoomState::ZoomState() : ViewerState("Zoom")
+ZoomState::ZoomState(StateHost& host) : ViewerState(host, "Zoom")
 {
 }
 
@@ -422,7 +419,7 @@ const char* ZoomState::Hint() const
 bool ZoomState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 {
     UtG2AbstractState::OnLButtonUp(x, y, flags);
-    ViewerWindow* window = Window();
+    StateHost* window = Window();
     if (!m_Active || window == nullptr) {
         return false;
     }

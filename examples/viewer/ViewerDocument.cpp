@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+#include "ViewerDocument.h"
+
+#include <iterator>
+#include <utility>
+
+#include "ExShapes.h"
+#include "ModelFile.h"
+#include "ViewerScreen.h"
+
+namespace {
+
+// Marks the document as making (or undoing) a change that its history records, so that what
+// the model announces meanwhile is known to be accounted for there.
+class Recording
+{
+public:
+    explicit Recording(int& depth) : m_Depth(depth) { ++m_Depth; }
+    ~Recording() { --m_Depth; }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    int& m_Depth;
+};
+
+}  // namespace
+
+ViewerDocument::ViewerDocument(ViewerScreen& screen, std::size_t undoDepth)
+    : m_Screen(screen), m_Model(NewViewerModel()), m_Undo(undoDepth)
+{
+    m_Model->AddListener(this);
+}
+
+ViewerDocument::~ViewerDocument()
+{
+    // The history may hold entities of this model: it goes first.
+    m_Undo.Clear();
+    m_Model->RemoveListener(this);
+}
+
+std::size_t ViewerDocument::Count()
+{
+    if (m_CountStale) {
+        // Counting walks the whole model: once per change, not once per frame.
+        m_Count = m_Model->GetAllElements().size();
+        m_CountStale = false;
+    }
+    return m_Count;
+}
+
+bool ViewerDocument::AddShape(G2BsEntity* shape)
+{
+    // Add takes the shape; the model announces the change.
+    const Recording recording(m_Recording);
+    if (shape == nullptr || !m_Model->Add(shape)) {
+        delete shape;
+        return false;
+    }
+    m_Undo.RecordAdd(*m_Model, {shape});
+    return true;
+}
+
+std::size_t ViewerDocument::DeleteSelection()
+{
+    const std::vector<G2BsEntity*> doomed(m_Selection.begin(), m_Selection.end());
+    m_Selection.clear();
+    // The history takes the removed entities; undo puts them back in their places.
+    const Recording recording(m_Recording);
+    const std::size_t deleted = m_Undo.RemoveAndRecord(*m_Model, doomed);
+    m_Screen.Say("deleted " + std::to_string(deleted));
+    return deleted;
+}
+
+std::size_t ViewerDocument::MoveSelection(double dx, double dy)
+{
+    std::vector<ExShape*> shapes;
+    for (G2BsEntity* entity : m_Selection) {
+        if (auto* shape = dynamic_cast<ExShape*>(entity)) {
+            shapes.push_back(shape);
+        }
+    }
+    if (shapes.empty()) {
+        m_Screen.Say("nothing selected to move");
+        return 0;
+    }
+    ChangeGeometry(shapes, [dx, dy](ExShape& shape) {
+        shape.MoveBy(static_cast<float>(dx), static_cast<float>(dy));
+    });
+    m_Screen.Say("moved " + std::to_string(shapes.size()));
+    return shapes.size();
+}
+
+void ViewerDocument::ChangeGeometry(const std::vector<ExShape*>& shapes,
+                                    const std::function<void(ExShape&)>& change)
+{
+    const Recording recording(m_Recording);
+    std::vector<G2BsEntity*> changed;
+    std::vector<std::string> before;
+    changed.reserve(shapes.size());
+    before.reserve(shapes.size());
+    for (ExShape* shape : shapes) {
+        before.push_back(UndoStack::TextOf(shape));
+        change(*shape);
+        // The index holds the entity under its old box until told.
+        m_Model->Refresh(shape);
+        changed.push_back(shape);
+    }
+    m_Undo.RecordChange(changed, std::move(before));
+    GeometryChanged();
+}
+
+void ViewerDocument::Replace(std::unique_ptr<UtG2IndexedModel> model, bool undoable)
+{
+    const Recording recording(m_Recording);
+    if (undoable) {
+        ExchangeModel(model);
+        m_Undo.RecordReplace(std::move(model));
+    } else {
+        m_Undo.Clear();
+        ExchangeModel(model);
+        // `model` now holds the previous drawing, deleted here.
+    }
+}
+
+bool ViewerDocument::Undo()
+{
+    const std::string name = m_Undo.NextUndoName();
+    {
+        const Recording recording(m_Recording);
+        if (!m_Undo.Undo(*this)) {
+            m_Screen.Say("nothing to undo");
+            return false;
+        }
+    }
+    DropStaleSelection();
+    m_Modified = !m_Undo.AtSaved();  // back where the file is, or not
+    m_Screen.Say("undid " + name);
+    return true;
+}
+
+bool ViewerDocument::Redo()
+{
+    const std::string name = m_Undo.NextRedoName();
+    {
+        const Recording recording(m_Recording);
+        if (!m_Undo.Redo(*this)) {
+            m_Screen.Say("nothing to redo");
+            return false;
+        }
+    }
+    DropStaleSelection();
+    m_Modified = !m_Undo.AtSaved();
+    m_Screen.Say("redid " + name);
+    return true;
+}
+
+void ViewerDocument::Select(const std::list<G2BsEntity*>& entities, bool add)
+{
+    if (!add) {
+        m_Selection.clear();
+    }
+    m_Selection.insert(entities.begin(), entities.end());
+    m_Screen.Say("selected " + std::to_string(m_Selection.size()));
+}
+
+void ViewerDocument::ToggleSelected(G2BsEntity* entity)
+{
+    if (m_Selection.erase(entity) == 0) {
+        m_Selection.insert(entity);
+    }
+    m_Screen.Say("selected " + std::to_string(m_Selection.size()));
+}
+
+void ViewerDocument::MarkSaved()
+{
+    m_Modified = false;
+    m_Undo.MarkSaved();
+}
+
+void ViewerDocument::ForgetSaved()
+{
+    m_Undo.ForgetSaved();
+}
+
+void ViewerDocument::DropStaleSelection()
+{
+    for (auto it = m_Selection.begin(); it != m_Selection.end();) {
+        it = m_Model->Exist(*it) ? std::next(it) : m_Selection.erase(it);
+    }
+    m_Screen.RequestRedraw();
+}
+
+void ViewerDocument::Update(const std::string& message)
+{
+    if (message == "REDRAW") {
+        m_Screen.RequestRedraw();
+        m_Modified = true;
+        m_CountStale = true;
+        if (m_Recording == 0) {
+            // A change the history did not record: no undo can be known to reach the file.
+            m_Undo.ForgetSaved();
+        }
+    }
+}
+
+void ViewerDocument::ExchangeModel(std::unique_ptr<UtG2IndexedModel>& model)
+{
+    m_Selection.clear();
+    m_Model->RemoveListener(this);
+    model->AddListener(this);
+    m_Model.swap(model);
+    m_Modified = true;
+    m_CountStale = true;
+    m_Screen.RequestRedraw();
+    if (m_Replaced) {
+        m_Replaced();
+    }
+}
+
+void ViewerDocument::GeometryChanged()
+{
+    m_Modified = true;
+    m_Screen.RequestRedraw();
+}

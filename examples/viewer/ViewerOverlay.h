@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// What the window draws over the drawing: the status bar, the banner, the prompt and the key
+// overlay in a framed panel, and the progress bar of a load. Texts are fitted to the window's
+// width (TextFit.h): the banner wraps, the status bar shortens in the middle; with tracing on,
+// each new layout is printed once so that a test can read what is shown. Borrows the renderer
+// and the text drawer. One thread: the window's.
+#ifndef QRUTGEOM2D_VIEWER_VIEWEROVERLAY_H
+#define QRUTGEOM2D_VIEWER_VIEWEROVERLAY_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+class SdlText;
+class ViewerScreen;
+
+/// What the status bar shows.
+struct StatusFacts
+{
+    std::string state;  ///< the current state's name
+    std::string hint;   ///< its one line of help
+    double x = 0.0, y = 0.0;  ///< the pointer's world position
+    std::size_t entities = 0;
+    std::size_t selected = 0;
+    double zoom = 0.0;
+    std::string file;  ///< the drawing's name, without its folder
+    bool modified = false;
+};
+
+class ViewerOverlay
+{
+public:
+    ViewerOverlay(SDL_Renderer* renderer, SdlText& text, ViewerScreen& screen)
+        : m_Renderer(renderer), m_Text(text), m_Screen(screen)
+    {
+    }
+
+    /// Rows the status bar takes at the bottom of the window.
+    int BarHeight() const;
+    /// The status bar across the bottom of a `width` x `height` window.
+    void DrawStatusBar(const StatusFacts& facts, int width, int height);
+    /// The screen's banner across the top, wrapped to `width`.
+    void DrawBanner(int width);
+    /// `lines` in a framed panel in the middle of the window.
+    void DrawPanel(const std::vector<std::string>& lines, int width, int height, bool prompt);
+    /// The progress bar of reading `source`: `progress` from 0 to 1, negative while unknown.
+    void DrawProgressBar(double progress, const std::string& source, int width, int height);
+
+private:
+    SDL_Renderer* m_Renderer;
+    SdlText& m_Text;
+    ViewerScreen& m_Screen;
+    std::string m_BannerLayout;  ///< the banner's lines as last traced
+    std::string m_BarLayout;     ///< the status bar's texts as last traced
+};
+
+#endif
