@@ -33,3 +33,20 @@ if(TARGET QrUtGeom2DViewerFiles)
     qrutgeom2d_strict_warnings(qrutgeom2d_viewer_files_tests)
     gtest_discover_tests(qrutgeom2d_viewer_files_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit")
 endif()
+
+# The viewer's logic in-process: the window on SDL's dummy video driver, driven by pushed
+# events. Runs in the plain and the ASan builds, no X needed.
+if(TARGET QrUtGeom2DViewerWindow)
+    add_executable(qrutgeom2d_viewer_window_tests "${CMAKE_CURRENT_SOURCE_DIR}/gui/ViewerWindowTest.cpp")
+    target_link_libraries(qrutgeom2d_viewer_window_tests PRIVATE QrUtGeom2DViewerWindow GTest::gtest_main)
+    target_compile_definitions(qrutgeom2d_viewer_window_tests PRIVATE
+        QRUTGEOM2D_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    if(TARGET QrUtGeom2DImport)
+        target_compile_definitions(qrutgeom2d_viewer_window_tests PRIVATE QRUTGEOM2D_VIEWER_IMPORT)
+    endif()
+    set_target_properties(qrutgeom2d_viewer_window_tests PROPERTIES CXX_EXTENSIONS OFF)
+    target_compile_features(qrutgeom2d_viewer_window_tests PRIVATE cxx_std_17)
+    qrutgeom2d_strict_warnings(qrutgeom2d_viewer_window_tests)
+    gtest_discover_tests(qrutgeom2d_viewer_window_tests DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "unit" ENVIRONMENT "SDL_VIDEODRIVER=dummy")
+endif()

@@ -16,6 +16,7 @@
 
 #include "ExShapes.h"
 #include "ViewerBench.h"
+#include "ViewerCommands.h"
 #include "ViewerWindow.h"
 
 namespace {
@@ -44,6 +45,7 @@ void Usage(std::FILE* to)
                  "[MODEL_FILE]\n"
                  "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
                  "[--software] [--no-lod] [--at X,Y] [FILE]\n"
+                 "       g2d-viewer --keys   (the key list, as Markdown)\n"
                  "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it. F1 in the window "
                  "lists the keys.\n");
 }
@@ -79,6 +81,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
+            std::exit(0);
+        } else if (arg == "--keys") {
+            // The key list of docs/viewer.md, from the command table.
+            std::fputs(KeyTableMarkdown().c_str(), stdout);
             std::exit(0);
         } else if (!arg.empty() && arg[0] != '-' && !havePath) {
             options.path = arg;

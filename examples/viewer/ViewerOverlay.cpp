@@ -75,17 +75,15 @@ void ViewerOverlay::DrawStatusBar(const StatusFacts& facts, int width, int heigh
     m_Text.Draw(counts, 6, top + line, BarInk);
     m_Text.Draw(file, width - 6 - measure(file), top + line, BarInk);
 
-    if (m_Screen.Tracing()) {
-        // What the bar shows, once per change, so that a test can read it whole.
-        const std::string first = name + status + (hintFits ? tip : "");
-        const std::string layout = "bar " + std::to_string(measure(first)) + "," +
-                                   std::to_string(measure(counts) + measure(file) + 12) + " of " +
-                                   std::to_string(width) + ": " + first + " || " + counts +
-                                   " || " + file;
-        if (layout != m_BarLayout) {
-            m_BarLayout = layout;
-            m_Screen.Trace(layout);
-        }
+    // What the bar shows, traced once per change, so that a test can read it whole.
+    const std::string first = name + status + (hintFits ? tip : "");
+    const std::string layout = "bar " + std::to_string(measure(first)) + "," +
+                               std::to_string(measure(counts) + measure(file) + 12) + " of " +
+                               std::to_string(width) + ": " + first + " || " + counts + " || " +
+                               file;
+    if (layout != m_BarLayout) {
+        m_BarLayout = layout;
+        m_Screen.Trace(layout);
     }
 }
 
@@ -93,6 +91,7 @@ void ViewerOverlay::DrawBanner(int width)
 {
     const std::string& banner = m_Screen.Banner();
     if (banner.empty()) {
+        m_BannerLayout.clear();
         return;
     }
     // Wrapped to the window's width, however narrow: a warning is read to its end.
@@ -107,7 +106,7 @@ void ViewerOverlay::DrawBanner(int width)
         y += line;
         layout += " | " + std::to_string(m_Text.Width(text)) + ": " + text;
     }
-    if (m_Screen.Tracing() && layout != m_BannerLayout) {
+    if (layout != m_BannerLayout) {
         m_BannerLayout = layout;
         m_Screen.Trace(layout);
     }

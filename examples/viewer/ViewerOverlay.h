@@ -48,12 +48,17 @@ public:
     /// The progress bar of reading `source`: `progress` from 0 to 1, negative while unknown.
     void DrawProgressBar(double progress, const std::string& source, int width, int height);
 
+    /// The banner's lines and the status bar's texts as last drawn, with their widths in
+    /// pixels ("banner lines N of W | w1: line 1 | ...", "bar w1,w2 of W: line 1 || ...").
+    const std::string& BannerLayout() const { return m_BannerLayout; }
+    const std::string& BarLayout() const { return m_BarLayout; }
+
 private:
     SDL_Renderer* m_Renderer;
     SdlText& m_Text;
     ViewerScreen& m_Screen;
-    std::string m_BannerLayout;  ///< the banner's lines as last traced
-    std::string m_BarLayout;     ///< the status bar's texts as last traced
+    std::string m_BannerLayout;  ///< the banner's lines as last drawn
+    std::string m_BarLayout;     ///< the status bar's texts as last drawn
 };
 
 #endif

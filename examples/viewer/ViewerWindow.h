@@ -72,6 +72,9 @@ public:
     ViewerNavigation& Navigation() { return m_Navigation; }
     ViewerScreen& Screen() { return m_Screen; }
     SdlDrawMngr& Draw() { return m_Draw; }
+    const ViewerOverlay& Overlay() const { return m_Overlay; }
+    /// True while the key overlay is shown.
+    bool HelpShown() const { return m_ShowHelp; }
     /// The current state's name.
     std::string CurrentStateName();
     /// The window's title.

@@ -1,0 +1,672 @@
+// SPDX-License-Identifier: MIT
+// The viewer's logic in-process: a real ViewerWindow on SDL's dummy video driver and software
+// renderer, driven by pushed SDL events, one turn of its loop at a time. States, prompts, the
+// undo history and the unsaved mark, saving and every way the user's work is kept, the
+// command table (which is also the documentation's key list), and what the overlay shows in a
+// narrow window. The real window under X is left to the short smoke test (viewer_gui).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <SDL.h>
+
+#include "ExShapes.h"
+#include "ViewerCommands.h"
+#include "ViewerWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const FiveEntities =
+    "5\n"
+    "Segment 10 10 60 10 0.5 \n"
+    "Rectangle 20 30 50 60 0.5 \n"
+    "Circle 120 80 15 0.5 \n"
+    "Segment 150 20 190 50 0.5 \n"
+    "Rectangle 160 100 190 140 0.5 \n";
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class ViewerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_TRUE(RegisterExampleShapes());
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "viewer-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_Dir = pattern;
+    }
+    void TearDown() override
+    {
+        Close();
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(m_Dir, ignored)) {
+            if (fs::is_directory(entry.symlink_status())) {
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            }
+        }
+        fs::remove_all(m_Dir, ignored);
+    }
+
+    fs::path File(const std::string& name) const { return m_Dir / name; }
+
+    // Opens a viewer on `path` in a `width` x `height` window and waits for its first read.
+    void Start(const fs::path& path, int width = 800, int height = 600)
+    {
+        Close();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        m_SdlWindow = SDL_CreateWindow("g2d-viewer", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(m_SdlWindow, nullptr) << SDL_GetError();
+        m_Renderer = SDL_CreateRenderer(m_SdlWindow, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(m_Renderer, nullptr) << SDL_GetError();
+        m_Viewer = std::make_unique<ViewerWindow>(m_SdlWindow, m_Renderer, path.string(), false);
+        m_Viewer->Open();
+        Settle();
+    }
+    void Close()
+    {
+        m_Viewer.reset();
+        BackgroundLoad::WaitForAbandoned();
+        if (m_Renderer != nullptr) {
+            SDL_DestroyRenderer(m_Renderer);
+            m_Renderer = nullptr;
+        }
+        if (m_SdlWindow != nullptr) {
+            SDL_DestroyWindow(m_SdlWindow);
+            m_SdlWindow = nullptr;
+        }
+    }
+
+    // Turns the loop until the events are handled and any load is adopted; false once the
+    // window chose to close.
+    bool Settle()
+    {
+        bool running = m_Viewer->Step(0);
+        for (int i = 0; running && i < 2000 && m_Viewer->Files().Loading(); ++i) {
+            running = m_Viewer->Step(5);
+        }
+        m_Running = running && m_Viewer->Step(0);
+        return m_Running;
+    }
+
+    void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE)
+    {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+        event.type = SDL_KEYUP;
+        SDL_PushEvent(&event);
+        Settle();
+    }
+    void Text(const std::string& text)
+    {
+        SDL_Delay(2);  // text typed with the key that opened a prompt is not part of it
+        // An event carries at most 31 bytes, as SDL splits long input.
+        for (std::size_t at = 0; at < text.size(); at += 31) {
+            SDL_Event event = {};
+            event.type = SDL_TEXTINPUT;
+            text.copy(event.text.text, 31, at);
+            SDL_PushEvent(&event);
+        }
+        Settle();
+    }
+    void Button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint8 clicks = 1)
+    {
+        SDL_Event event = {};
+        event.type = type;
+        event.button.button = button;
+        event.button.x = x;
+        event.button.y = y;
+        event.button.clicks = clicks;
+        SDL_PushEvent(&event);
+    }
+    void Motion(int x, int y)
+    {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+    // Press, a few moves, release: a drag the way a hand makes it.
+    void Drag(int x1, int y1, int x2, int y2, Uint8 button = SDL_BUTTON_LEFT)
+    {
+        Motion(x1, y1);
+        Button(SDL_MOUSEBUTTONDOWN, x1, y1, button);
+        for (int i = 1; i <= 4; ++i) {
+            Motion(x1 + (x2 - x1) * i / 4, y1 + (y2 - y1) * i / 4);
+        }
+        Button(SDL_MOUSEBUTTONUP, x2, y2, button);
+        Settle();
+    }
+    void Click(int x, int y)
+    {
+        Motion(x, y);
+        Button(SDL_MOUSEBUTTONDOWN, x, y);
+        Button(SDL_MOUSEBUTTONUP, x, y);
+        Settle();
+    }
+    void Wheel(int notches)
+    {
+        for (int i = 0; i < std::abs(notches); ++i) {
+            SDL_Event event = {};
+            event.type = SDL_MOUSEWHEEL;
+            event.wheel.y = notches > 0 ? 1 : -1;
+            SDL_PushEvent(&event);
+        }
+        Settle();
+    }
+    void QuitEvent()
+    {
+        SDL_Event event = {};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+        Settle();
+    }
+
+    // Pixel of a world point and world point of a pixel, by the window's camera.
+    VrPoint2D<int> Pixel(double x, double y)
+    {
+        VrPoint2D<int> p;
+        m_Viewer->Camera().NCtoVC(VrPoint2D<double>(x, y), p);
+        return p;
+    }
+    VrPoint2D<double> World(int x, int y)
+    {
+        VrPoint2D<double> p;
+        m_Viewer->Camera().VCtoNC(VrPoint2D<int>(x, y), p);
+        return p;
+    }
+    void Band(double x1, double y1, double x2, double y2)
+    {
+        const VrPoint2D<int> a = Pixel(x1, y1), b = Pixel(x2, y2);
+        Drag(a.x, a.y, b.x, b.y);
+    }
+
+    std::string Status() const { return m_Viewer->Screen().Status(); }
+    std::string Banner() const { return m_Viewer->Screen().Banner(); }
+    bool Modified() const { return m_Viewer->Document().Modified(); }
+    std::size_t Count() const { return m_Viewer->Model().GetAllElements().size(); }
+    std::size_t Selected() const { return m_Viewer->Document().Selection().size(); }
+    PromptKind Prompt() const { return m_Viewer->Files().Prompt().Kind(); }
+
+    fs::path m_Dir;
+    SDL_Window* m_SdlWindow = nullptr;
+    SDL_Renderer* m_Renderer = nullptr;
+    std::unique_ptr<ViewerWindow> m_Viewer;
+    bool m_Running = true;
+};
+
+// --- the command table ---------------------------------------------------------------------
+
+TEST_F(ViewerTest, EveryStateKeyOfTheTableMakesItsStateCurrent)
+{
+    Put(File("model.g2d"), FiveEntities);
+    Start(File("model.g2d"));
+    for (const CommandRow& row : CommandTable()) {
+        if (row.command != Command::State) {
+            continue;
+        }
+        SCOPED_TRACE(row.state);
+        Key(row.keys.front().key);
+        EXPECT_EQ(m_Viewer->CurrentStateName(), row.state);
+    }
+    Key(SDLK_F1);
+    EXPECT_TRUE(m_Viewer->HelpShown());
+    Key(SDLK_ESCAPE);
+    EXPECT_FALSE(m_Viewer->HelpShown());
+    // Ctrl with a state's letter is another command, or none: never the state.
+    Key(SDLK_s);
+    Key(SDLK_l, KMOD_LCTRL);
+    EXPECT_EQ(m_Viewer->CurrentStateName(), "Select");
+}
+
+TEST(ViewerCommandsTest, NoKeyIsBoundTwiceAndTheDocumentationListsTheTable)
+{
+    for (const CommandRow& a : CommandTable()) {
+        for (const CommandRow& b : CommandTable()) {
+            for (const KeyChord& x : a.keys) {
+                for (const KeyChord& y : b.keys) {
+                    const bool overlap = x.mods == y.mods || x.mods == Mods::Any || y.mods == Mods::Any;
+                    EXPECT_FALSE(&a != &b && x.key == y.key && overlap)
+                        << a.keysText << " and " << b.keysText << " share a key";
+                }
+            }
+        }
+    }
+    // docs/viewer.md holds the table between these two lines, as `g2d-viewer --keys` prints it.
+    const std::string doc = Slurp(fs::path(QRUTGEOM2D_SOURCE_DIR) / "docs" / "viewer.md");
+    const std::string begin = "<!-- keys: g2d-viewer --keys -->\n", end = "<!-- end of keys -->";
+    const std::size_t from = doc.find(begin), to = doc.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(doc.substr(from + begin.size(), to - from - begin.size()), KeyTableMarkdown())
+        << "docs/viewer.md's key list differs from the command table: run g2d-viewer --keys";
+}
+
+// --- drawing, selecting, the undo history and the unsaved mark ------------------------------
+
+TEST_F(ViewerTest, DrawnShapesAreUndoStepsAndTheUnsavedMarkFollowsTheFile)
+{
+    Put(File("model.g2d"), FiveEntities);
+    Start(File("model.g2d"));
+    EXPECT_EQ(Status(), "read 5 entities from " + File("model.g2d").string());
+    EXPECT_FALSE(Modified());
+
+    Key(SDLK_l);
+    const VrPoint2D<double> a = World(250, 60), b = World(420, 160);
+    const double pixel = 1.0 / m_Viewer->Camera().GetZoomFactor();
+    Drag(250, 60, 420, 160);
+    EXPECT_EQ(Status(), "added a Segment");
+    EXPECT_EQ(Count(), 6U);
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(m_Viewer->Title(), "g2d-viewer - model.g2d*");
+    Key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(Status(), "undid add of 1");
+    EXPECT_FALSE(Modified()) << "undoing back to the file keeps the unsaved mark";
+    Key(SDLK_y, KMOD_LCTRL);
+    EXPECT_TRUE(Modified());
+
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_TRUE(Contains(Status(), "saved 6 entities"));
+    EXPECT_FALSE(Modified());
+    std::istringstream saved(Slurp(File("model.g2d")));
+    std::string line;
+    for (int i = 0; i < 7; ++i) {
+        std::getline(saved, line);
+    }
+    std::istringstream segment(line);
+    std::string name;
+    double x1, y1, x2, y2;
+    segment >> name >> x1 >> y1 >> x2 >> y2;
+    EXPECT_EQ(name, "Segment");
+    EXPECT_NEAR(x1, a.x, pixel);
+    EXPECT_NEAR(y1, a.y, pixel);
+    EXPECT_NEAR(x2, b.x, pixel);
+    EXPECT_NEAR(y2, b.y, pixel);
+
+    // Two edits after the save, one undone: still unsaved; both undone: the file again.
+    Drag(600, 400, 650, 450);
+    Drag(600, 450, 650, 500);
+    Key(SDLK_z, KMOD_LCTRL);
+    EXPECT_TRUE(Modified()) << "undoing one of two edits after the save cleared the mark";
+    Key(SDLK_z, KMOD_LCTRL);
+    EXPECT_FALSE(Modified());
+    Key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+    EXPECT_TRUE(Modified()) << "a redo after the save is not marked";
+}
+
+TEST_F(ViewerTest, BandsSelectInsideOrTouchingAndUndoPutsDeletedEntitiesBack)
+{
+    Put(File("model.g2d"), FiveEntities);
+    Start(File("model.g2d"));
+    // Left to right: only what lies wholly inside (the circle and the second segment, not the
+    // second rectangle the band cuts).
+    Band(100, 102, 195, 15);
+    EXPECT_EQ(Selected(), 2U);
+    Key(SDLK_DELETE);
+    EXPECT_EQ(Status(), "deleted 2");
+    EXPECT_EQ(Count(), 3U);
+    Key(SDLK_z, KMOD_LCTRL);
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_EQ(Slurp(File("model.g2d")), FiveEntities) << "the entities are not back in their places";
+    // Right to left: also what it only touches.
+    Band(55, 50, 35, 40);
+    EXPECT_EQ(Selected(), 1U);
+    Key(SDLK_ESCAPE);
+    EXPECT_EQ(Selected(), 0U);
+}
+
+TEST_F(ViewerTest, APressNearAnEndPointStartsExactlyThere)
+{
+    Put(File("snap.g2d"), FiveEntities);
+    Start(File("snap.g2d"));
+    Key(SDLK_l);
+    const VrPoint2D<int> end = Pixel(60, 10);
+    Drag(end.x + 3, end.y - 2, 500, 100);
+    EXPECT_EQ(Status(), "added a Segment (snapped)");
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_TRUE(Contains(Slurp(File("snap.g2d")), "\nSegment 60 10 "));
+}
+
+TEST_F(ViewerTest, AClickBesideALinePicksItAtAnyZoom)
+{
+    Put(File("pick.g2d"), "2\nSegment 0 50000 100000 50000 0.5 \nSegment 0 0 100000 100000 0.5 \n");
+    Start(File("pick.g2d"));
+    const VrPoint2D<int> p = Pixel(20000, 50000);
+    Click(p.x, p.y + 2);
+    EXPECT_EQ(Status(), "selected 1");
+}
+
+TEST_F(ViewerTest, ZoomingPastTheCameraLimitAndBackKeepsTheView)
+{
+    Put(File("zoom.g2d"), FiveEntities);
+    Start(File("zoom.g2d"));
+    const VrRegion2D<double> before = m_Viewer->Camera().GetViewRegion();
+    const double zoom = m_Viewer->Camera().GetZoomFactor();
+    int refused = 0;
+    for (int i = 0; i < 110; ++i) {
+        Wheel(-1);
+        refused += Status() == "zoom limit reached" ? 1 : 0;
+        m_Viewer->Screen().Say("");
+    }
+    Wheel(110 - refused);
+    const VrRegion2D<double> after = m_Viewer->Camera().GetViewRegion();
+    EXPECT_GT(refused, 0);
+    EXPECT_NEAR(after.xMin, before.xMin, 1.0 / zoom);
+    EXPECT_NEAR(after.yMax, before.yMax, 1.0 / zoom);
+    EXPECT_NEAR(m_Viewer->Camera().GetZoomFactor() / zoom, 1.0, 1e-6);
+}
+
+TEST_F(ViewerTest, AMoveMarksTheDrawingTheIndexFollowsAndUndoRestoresEveryDigit)
+{
+    Put(File("move.g2d"), FiveEntities);
+    Start(File("move.g2d"));
+    Key(SDLK_m);
+    const VrPoint2D<int> p = Pixel(135, 80);
+    const double zoom = m_Viewer->Camera().GetZoomFactor();
+    Drag(p.x, p.y, p.x + 40, p.y + 20);
+    EXPECT_EQ(Status(), "moved 1");
+    EXPECT_TRUE(Modified()) << "a move does not mark the drawing unsaved";
+    const double cx = 120 + 40 / zoom, cy = 80 - 20 / zoom;
+    Key(SDLK_s);
+    Band(cx - 17, cy + 17, cx + 17, cy - 17);
+    EXPECT_EQ(Selected(), 1U) << "the index does not find the circle at its new place";
+    Band(104, 96, 136, 64);
+    EXPECT_EQ(Selected(), 0U) << "the index still finds the circle at its old place";
+    Key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(Status(), "undid move of 1");
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_EQ(Slurp(File("move.g2d")), FiveEntities);
+}
+
+// --- quitting, signals and the autosave ------------------------------------------------------
+
+TEST_F(ViewerTest, QuittingWithUnsavedChangesAsksAndSavingFromThePromptQuits)
+{
+    Put(File("quit.g2d"), FiveEntities);
+    Start(File("quit.g2d"));
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_DELETE);
+    Key(SDLK_q, KMOD_LCTRL);
+    EXPECT_EQ(Prompt(), PromptKind::Unsaved);
+    Key(SDLK_ESCAPE);
+    EXPECT_TRUE(m_Running);
+    EXPECT_EQ(Prompt(), PromptKind::None);
+    QuitEvent();  // closing the window asks the same
+    EXPECT_EQ(Prompt(), PromptKind::Unsaved);
+    Key(SDLK_s);
+    EXPECT_FALSE(m_Running);
+    EXPECT_EQ(Slurp(File("quit.g2d")), "0\n");
+}
+
+TEST_F(ViewerTest, ASignalKeepsTheChangesAsideAndF2OpensThemUntilSavedIn)
+{
+    ViewerWindow::InstallSignalHandlers();
+    Put(File("signal.g2d"), FiveEntities);
+    Start(File("signal.g2d"));
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_DELETE);
+    std::raise(SIGTERM);
+    EXPECT_FALSE(Settle());
+    EXPECT_EQ(Slurp(File("signal.g2d")), FiveEntities) << "the signal wrote over the file";
+    EXPECT_EQ(Slurp(File("signal.g2d.autosave")), "0\n");
+
+    Start(File("signal.g2d"));
+    EXPECT_TRUE(Contains(Banner(), "signal.g2d.autosave holds unsaved changes"));
+    Key(SDLK_F2);
+    EXPECT_EQ(Count(), 0U);
+    EXPECT_TRUE(Modified());
+    Key(SDLK_z, KMOD_LCTRL);
+    EXPECT_FALSE(Modified());
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_TRUE(fs::exists(File("signal.g2d.autosave"))) << "a save without its changes removed it";
+    Key(SDLK_y, KMOD_LCTRL);
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_FALSE(fs::exists(File("signal.g2d.autosave")));
+    EXPECT_EQ(Slurp(File("signal.g2d")), "0\n");
+    Start(File("signal.g2d"));
+    EXPECT_EQ(Banner(), "");
+}
+
+// --- files that do not read, and files the user did not choose --------------------------------
+
+TEST_F(ViewerTest, WhatIsNotADrawingIsRefusedAndNeverWritten)
+{
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    Put(File("picture.png"), png);
+    Start(File("picture.png"));
+    EXPECT_TRUE(Contains(Banner(), "picture.png: not a drawing (binary data): nothing opened"));
+    EXPECT_FALSE(Modified());
+    EXPECT_EQ(m_Viewer->Title(), "g2d-viewer - picture.png.g2d");
+    Key(SDLK_q, KMOD_LCTRL);
+    EXPECT_FALSE(m_Running) << "quitting after a refused file asked";
+    EXPECT_EQ(Slurp(File("picture.png")), png);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir), {}), 1);
+
+    Start(File("nosuch.json"));
+    EXPECT_TRUE(Contains(Status(), "does not exist yet: Ctrl+S creates"));
+    Key(SDLK_l);
+    Drag(300, 200, 400, 250);
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_TRUE(fs::exists(File("nosuch.json.g2d")));
+    EXPECT_FALSE(fs::exists(File("nosuch.json")));
+}
+
+TEST_F(ViewerTest, ADamagedFileIsShownModifiedAndSavedOverOnlyWithACopyKept)
+{
+    std::string text = "100\n";
+    for (int i = 0; i < 100; ++i) {
+        text += "Segment " + std::to_string(i) + " 0 " + std::to_string(i + 1) + " 5 0.5 \n";
+    }
+    const std::string cut = text.substr(0, text.size() - 12);
+    Put(File("cut.g2d"), cut);
+    Start(File("cut.g2d"));
+    EXPECT_TRUE(Contains(Banner(), "damaged file: showing the 99 entities before the damage"));
+    EXPECT_TRUE(Modified());
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_EQ(Prompt(), PromptKind::Overwrite);
+    Key(SDLK_ESCAPE);
+    Key(SDLK_q, KMOD_LCTRL);
+    Key(SDLK_d);
+    EXPECT_FALSE(m_Running);
+    EXPECT_EQ(Slurp(File("cut.g2d")), cut);
+
+    Start(File("cut.g2d"));
+    Key(SDLK_s, KMOD_LCTRL);
+    Key(SDLK_o);
+    EXPECT_TRUE(Contains(Status(), "the file that did not read is kept as"));
+    EXPECT_EQ(Slurp(File("cut.g2d.unreadable")), cut);
+    Put(File("cut.g2d"), "2\nCircle 1 2");
+    Key(SDLK_r, KMOD_LCTRL);
+    Key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(Status(), "undid read of the file");
+    Key(SDLK_s, KMOD_LCTRL);
+    Key(SDLK_o);
+    EXPECT_EQ(Slurp(File("cut.g2d.unreadable")), cut) << "the first copy was replaced";
+    EXPECT_EQ(Slurp(File("cut.g2d.unreadable.1")), "2\nCircle 1 2");
+}
+
+TEST_F(ViewerTest, AFailedSaveKeepsEverythingAndSaveAsWritesElsewhere)
+{
+    fs::create_directory(File("locked"));
+    Put(File("locked/model.g2d"), FiveEntities);
+    Start(File("locked/model.g2d"));
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_DELETE);
+    fs::permissions(File("locked"), fs::perms(0555));
+    Key(SDLK_s, KMOD_LCTRL);
+    fs::permissions(File("locked"), fs::perms(0755));
+    EXPECT_TRUE(Contains(Status(), "not saved: ")) << Status();
+    EXPECT_TRUE(Contains(Status(), "Permission denied")) << Status();
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(Slurp(File("locked/model.g2d")), FiveEntities);
+    EXPECT_EQ(std::distance(fs::directory_iterator(File("locked")), {}), 1);
+    Key(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+    ASSERT_EQ(Prompt(), PromptKind::Path);
+    Key(SDLK_u, KMOD_LCTRL);
+    Text(File("elsewhere.g2d").string());
+    Key(SDLK_RETURN);
+    EXPECT_EQ(Slurp(File("elsewhere.g2d")), "0\n");
+    EXPECT_EQ(m_Viewer->Title(), "g2d-viewer - elsewhere.g2d");
+}
+
+TEST_F(ViewerTest, ASymbolicLinkIsSavedThroughWithTheModeKept)
+{
+    fs::create_directory(File("real"));
+    Put(File("real/drawing.g2d"), "\xEF\xBB\xBF" "2\nSegment 1 2 3 4 0.5 \nCircle 5 6 7 0.5 \n");
+    fs::permissions(File("real/drawing.g2d"), fs::perms(0600));
+    fs::create_symlink("real/drawing.g2d", File("link.g2d"));
+    Start(File("link.g2d"));
+    EXPECT_EQ(Count(), 2U);
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_DELETE);
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_TRUE(fs::is_symlink(File("link.g2d")));
+    EXPECT_EQ(Slurp(File("real/drawing.g2d")), "0\n");
+    EXPECT_EQ(fs::status(File("real/drawing.g2d")).permissions(), fs::perms(0600));
+}
+
+TEST_F(ViewerTest, AFileThatCannotBeReadIsReportedAndTheWindowGoesOn)
+{
+    Put(File("again.g2d"), FiveEntities);
+    Start(File("again.g2d"));
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_DELETE);
+    fs::rename(File("again.g2d"), File("again.bak"));
+    fs::create_directory(File("again.g2d"));
+    Key(SDLK_r, KMOD_LCTRL);
+    EXPECT_EQ(Prompt(), PromptKind::Unsaved);
+    Key(SDLK_d);
+    EXPECT_TRUE(Contains(Status(), "cannot be read: Is a directory"));
+    EXPECT_TRUE(m_Running);
+
+    Start("/proc/self/mem");
+    EXPECT_TRUE(Contains(Banner(), "/proc/self/mem: cannot be read: Input/output error"));
+    EXPECT_TRUE(m_Running);
+}
+
+// --- a narrow window -------------------------------------------------------------------------
+
+TEST_F(ViewerTest, ANarrowWindowShowsTheBannerAndTheBarWhole)
+{
+    fs::create_directory(File("a-rather-long-folder-name-for-a-narrow-window"));
+    const fs::path file = File("a-rather-long-folder-name-for-a-narrow-window/narrow.g2d");
+    Put(file, FiveEntities);
+    Put(file.string() + ".autosave", "0\n");
+    Start(file, 640, 480);
+    const std::string banner = Banner(), layout = m_Viewer->Overlay().BannerLayout();
+    ASSERT_TRUE(Contains(layout, " of 640 | ")) << layout;
+    // Each line no wider than the window less its margins; together the whole text.
+    std::string joined;
+    std::size_t at = layout.find(" | ");
+    while (at != std::string::npos) {
+        const std::size_t colon = layout.find(": ", at);
+        const std::size_t next = layout.find(" | ", colon);
+        EXPECT_LE(std::stoi(layout.substr(at + 3, colon - at - 3)), 624) << layout;
+        joined += layout.substr(colon + 2, next == std::string::npos ? next : next - colon - 2);
+        at = next;
+    }
+    auto squeeze = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    EXPECT_EQ(squeeze(joined), squeeze(banner));
+
+    auto barFits = [this] {
+        const std::string bar = m_Viewer->Overlay().BarLayout();
+        const std::size_t comma = bar.find(','), of = bar.find(" of ");
+        return std::stoi(bar.substr(4, comma - 4)) <= 640 &&
+               std::stoi(bar.substr(comma + 1, of - comma - 1)) <= 640;
+    };
+    EXPECT_TRUE(barFits()) << m_Viewer->Overlay().BarLayout();
+    EXPECT_TRUE(Contains(m_Viewer->Overlay().BarLayout(), "read 5 entities from "));
+    // A message too long for the bar is shortened in the middle and still ends with the reason.
+    fs::permissions(file.parent_path(), fs::perms(0555));
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_DELETE);
+    Key(SDLK_s, KMOD_LCTRL);
+    fs::permissions(file.parent_path(), fs::perms(0755));
+    const std::string bar = m_Viewer->Overlay().BarLayout();
+    EXPECT_TRUE(Contains(bar, "\xE2\x80\xA6")) << bar;
+    EXPECT_TRUE(Contains(bar, "Permission denied || ")) << bar;
+    EXPECT_TRUE(barFits()) << bar;
+}
+
+#if defined(QRUTGEOM2D_VIEWER_IMPORT)
+// --- a map with a drawing saved from it beside it --------------------------------------------
+
+TEST_F(ViewerTest, AMapWithADrawingBesideItAsksWhichToOpenAndNeverReplacesIt)
+{
+    const std::string map =
+        R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {},)"
+        R"( "geometry": {"type": "LineString", "coordinates": [[10, 10], [60, 10]]}}]})";
+    Put(File("map.geojson"), map);
+    Start(File("map.geojson"));
+    EXPECT_EQ(Count(), 1U);
+    Key(SDLK_s, KMOD_LCTRL);
+    const std::string first = Slurp(File("map.geojson.g2d"));
+    ASSERT_FALSE(first.empty());
+
+    Start(File("map.geojson"));
+    EXPECT_EQ(Prompt(), PromptKind::Reopen);
+    Key(SDLK_d);
+    EXPECT_EQ(Status(), "read 1 entities from " + File("map.geojson.g2d").string());
+
+    Start(File("map.geojson"));
+    Key(SDLK_i);
+    EXPECT_EQ(m_Viewer->Title(), "g2d-viewer - map.geojson.1.g2d");
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_DELETE);
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_EQ(Slurp(File("map.geojson.1.g2d")), "0\n");
+    EXPECT_EQ(Slurp(File("map.geojson.g2d")), first);
+
+    Start(File("map.geojson"));
+    Key(SDLK_ESCAPE);
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_EQ(Prompt(), PromptKind::Path) << "saving over a drawing not opened did not ask";
+    Key(SDLK_ESCAPE);
+    EXPECT_EQ(Slurp(File("map.geojson.g2d")), first);
+    EXPECT_EQ(Slurp(File("map.geojson")), map);
+}
+#endif
+
+}  // namespace
