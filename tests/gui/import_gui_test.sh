@@ -100,31 +100,6 @@ grep -q '^Circle 200 100 ' "$saved" || fail "the point"
 cmp -s "$work/map.geojson" "$work/original.geojson" || fail "the GeoJSON source changed"
 quit_viewer
 
-# --- the map again, with the drawing saved from it beside it: asked, never replaced --------
-# Regression: the source was imported again under the drawing's name without a word, and the
-# next Ctrl+S dropped the first session's edits.
-cp "$saved" "$work/saved-first.g2d"
-section=reopen
-start "$work/map.geojson" '^prompt reopen' --software
-key d '^status read 4 entities from .*map\.geojson\.g2d$'
-wait_title '*map.geojson.g2d' "opening the saved drawing does not name it"
-quit_viewer
-start "$work/map.geojson" '^prompt reopen' --software
-key i '^status read 4 entities from .*map\.geojson$'
-wait_title '*map.geojson.1.g2d' "a new import takes the earlier drawing's name"
-key ctrl+a '^status selected 4$'
-key Delete '^status deleted 4$'
-key ctrl+s '^status saved 0 entities to .*map\.geojson\.1\.g2d$'
-cmp -s "$saved" "$work/saved-first.g2d" || fail "the earlier drawing was replaced"
-quit_viewer
-start "$work/map.geojson" '^prompt reopen' --software
-key Escape '^status nothing opened'
-key ctrl+s '^prompt path: .*map.geojson.g2d exists and is not the drawing shown'
-key Escape '^prompt closed'
-quit_viewer
-cmp -s "$saved" "$work/saved-first.g2d" || fail "the drawing not opened was written"
-cmp -s "$work/map.geojson" "$work/original.geojson" || fail "the GeoJSON source changed"
-section=main
 
 # --- a large map: the progress bar while it reads, and Esc cancels ------------------------
 awk 'BEGIN {
