@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "MeasureState.h"
 #include "ViewerStates.h"
 
 namespace {
@@ -71,6 +72,10 @@ const std::vector<CommandRow>& CommandTable()
          "Zoom state: drag a rectangle; the view shows it, centred", "Zoom", &Make<ZoomState>},
         {C::State, {{SDLK_p, M::None}}, "`p`", "pan by dragging", "Pan state: drag moves the view",
          "Pan", &Make<PanState>},
+        {C::State, {{SDLK_d, M::None}}, "`d`", "measure a distance",
+         "Measure state: drag from one point to another (both snap to end points); the distance "
+         "and its x and y parts are on the status line while dragging and after",
+         "Measure", &Make<MeasureState>},
         {C::HoldToPan, {{SDLK_SPACE, M::Any}}, "middle button drag, Space + left drag",
          "pan in any state", nullptr},
         {C::PanLeft, {{SDLK_LEFT, M::Any}}, "arrow keys", "pan by a tenth of the window", nullptr},

@@ -366,6 +366,25 @@ TEST_F(ViewerTest, APressNearAnEndPointStartsExactlyThere)
     EXPECT_TRUE(Contains(Slurp(File("snap.g2d")), "\nSegment 60 10 "));
 }
 
+TEST_F(ViewerTest, MeasuringSnapsToEndPointsAndShowsTheDistanceWhileDragging)
+{
+    Put(File("measure.g2d"), FiveEntities);
+    Start(File("measure.g2d"));
+    Key(SDLK_d);
+    ASSERT_EQ(m_Viewer->CurrentStateName(), "Measure");
+    const VrPoint2D<int> a = Pixel(10, 10), b = Pixel(60, 10), c = Pixel(120, 80);
+    Motion(a.x + 2, a.y + 1);
+    Button(SDL_MOUSEBUTTONDOWN, a.x + 2, a.y + 1);
+    Motion(c.x, c.y);
+    Settle();
+    EXPECT_EQ(Status(), "distance 130.384 (dx 110, dy 70)") << "the length while dragging";
+    Motion(b.x - 3, b.y + 2);
+    Button(SDL_MOUSEBUTTONUP, b.x - 3, b.y + 2);
+    Settle();
+    EXPECT_EQ(Status(), "distance 50 (dx 50, dy 0)");
+    EXPECT_FALSE(Modified()) << "measuring changed the drawing";
+}
+
 TEST_F(ViewerTest, AClickBesideALinePicksItAtAnyZoom)
 {
     Put(File("pick.g2d"), "2\nSegment 0 50000 100000 50000 0.5 \nSegment 0 0 100000 100000 0.5 \n");
