@@ -128,6 +128,13 @@ bool IsCompanionOf(const std::string& target, const std::string& input)
 
 }  // namespace
 
+int FileDescriptor::Close()
+{
+    const int fd = m_Fd;
+    m_Fd = -1;
+    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+}
+
 std::string ErrorText(int error)
 {
     return std::generic_category().message(error);
@@ -252,19 +259,14 @@ public:
     {
         setp(m_Data.data(), m_Data.data() + m_Data.size());
     }
-    ~Buffer() override { Close(); }
+    ~Buffer() override = default;
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
 
-    int Fd() const { return m_Fd; }
+    int Fd() const { return m_Fd.Get(); }
     int Error() const { return m_Error; }
     /// Closes the descriptor; the errno of a failed close, 0 when it closed.
-    int Close()
-    {
-        const int fd = m_Fd;
-        m_Fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
+    int Close() { return m_Fd.Close(); }
 
 protected:
     int_type overflow(int_type c) override
@@ -286,7 +288,7 @@ private:
         const char* data = pbase();
         std::size_t left = static_cast<std::size_t>(pptr() - pbase());
         while (left > 0 && m_Error == 0) {
-            const ssize_t put = ::write(m_Fd, data, left);
+            const ssize_t put = ::write(m_Fd.Get(), data, left);
             if (put < 0) {
                 if (errno != EINTR) {
                     m_Error = errno;
@@ -300,7 +302,7 @@ private:
         return m_Error == 0;
     }
 
-    int m_Fd;
+    FileDescriptor m_Fd;
     int m_Error = 0;
     std::vector<char> m_Data;
 };

@@ -36,6 +36,23 @@ struct CarefulOptions
     bool force = false;
 };
 
+/// A file descriptor closed on every way out.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_Fd(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    /// The descriptor, negative once closed or when the open failed.
+    int Get() const { return m_Fd; }
+    /// Closes now; the errno of a failed close, 0 when it closed or was closed.
+    int Close();
+
+private:
+    int m_Fd;
+};
+
 /// The file that writing `path` would replace: `path` with its symbolic links followed (it
 /// need not exist yet). False with `problem` set when `path` may not be written: see the
 /// header's rules. Nothing is created or opened.

@@ -28,36 +28,10 @@ bool OnlySpaceFrom(const std::string& text, std::size_t offset)
                        text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-// A file descriptor closed on every way out.
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_Fd(fd) {}
-    ~Fd()
-    {
-        if (m_Fd >= 0) {
-            ::close(m_Fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_Fd; }
-    /// Closes now; the errno of a failed close, 0 when it closed.
-    int Close()
-    {
-        const int fd = m_Fd;
-        m_Fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int m_Fd;
-};
-
 // Reads the whole file; 0 or the errno of the failed open, stat or read.
 int Slurp(const std::string& path, std::string& text)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
         return errno;
     }
@@ -225,7 +199,7 @@ bool KeepFileAside(const std::string& path, std::string& kept, std::string& prob
     }
     for (int n = 0; n < 1000; ++n) {
         kept = source + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
-        Fd copy(::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor copy(::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (copy.Get() < 0) {
             if (errno == EEXIST) {
                 continue;  // never replace an earlier copy

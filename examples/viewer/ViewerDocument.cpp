@@ -125,33 +125,27 @@ void ViewerDocument::Replace(std::unique_ptr<UtG2IndexedModel> model, bool undoa
 
 bool ViewerDocument::Undo()
 {
-    const std::string name = m_Undo.NextUndoName();
+    return Replay(true);
+}
+
+bool ViewerDocument::Redo()
+{
+    return Replay(false);
+}
+
+bool ViewerDocument::Replay(bool undo)
+{
+    const std::string name = undo ? m_Undo.NextUndoName() : m_Undo.NextRedoName();
     {
         const Recording recording(m_Recording);
-        if (!m_Undo.Undo(*this)) {
-            m_Screen.Say("nothing to undo");
+        if (!(undo ? m_Undo.Undo(*this) : m_Undo.Redo(*this))) {
+            m_Screen.Say(undo ? "nothing to undo" : "nothing to redo");
             return false;
         }
     }
     DropStaleSelection();
     m_Modified = !m_Undo.AtSaved();  // back where the file is, or not
-    m_Screen.Say("undid " + name);
-    return true;
-}
-
-bool ViewerDocument::Redo()
-{
-    const std::string name = m_Undo.NextRedoName();
-    {
-        const Recording recording(m_Recording);
-        if (!m_Undo.Redo(*this)) {
-            m_Screen.Say("nothing to redo");
-            return false;
-        }
-    }
-    DropStaleSelection();
-    m_Modified = !m_Undo.AtSaved();
-    m_Screen.Say("redid " + name);
+    m_Screen.Say((undo ? "undid " : "redid ") + name);
     return true;
 }
 

@@ -91,6 +91,7 @@ public:
     void GeometryChanged() override;
 
 private:
+    bool Replay(bool undo);
     void DropStaleSelection();
 
     ViewerScreen& m_Screen;

@@ -62,9 +62,7 @@ bool ViewerState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flag
 {
     UtG2AbstractState::OnMouseMove(x, y, flags);
     if (m_Active && m_LButtonDown) {
-        if (StateHost* window = Window()) {
-            window->RequestRedraw();  // the overlay follows the pointer
-        }
+        Window()->RequestRedraw();  // the overlay follows the pointer
     }
     return true;
 }
@@ -74,9 +72,7 @@ bool ViewerState::OnRButtonDown(unsigned int x, unsigned int y, unsigned long fl
     UtG2AbstractState::OnRButtonDown(x, y, flags);
     if (m_Active) {
         Cancel();
-        if (StateHost* window = Window()) {
-            window->RequestRedraw();
-        }
+        Window()->RequestRedraw();
     }
     return true;
 }
@@ -84,9 +80,7 @@ bool ViewerState::OnRButtonDown(unsigned int x, unsigned int y, unsigned long fl
 VrPoint2D<double> ViewerState::World(const VrPoint2D<int>& pixel) const
 {
     VrPoint2D<double> world;
-    if (StateHost* window = Window()) {
-        window->Camera().VCtoNC(pixel, world);
-    }
+    Window()->Camera().VCtoNC(pixel, world);
     return world;
 }
 
@@ -111,7 +105,7 @@ bool SelectState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flag
 {
     UtG2AbstractState::OnLButtonUp(x, y, flags);
     StateHost* window = Window();
-    if (!m_Active || window == nullptr || m_Model == nullptr) {
+    if (!m_Active || m_Model == nullptr) {
         return false;
     }
     m_Active = false;
@@ -145,7 +139,7 @@ bool SelectState::OnLButtonDblClick(unsigned int x, unsigned int y, unsigned lon
 {
     UtG2AbstractState::OnLButtonDblClick(x, y, flags);
     StateHost* window = Window();
-    if (window == nullptr || m_Model == nullptr) {
+    if (m_Model == nullptr) {
         return false;
     }
     G2BsEntity* picked = window->PickAt(VrPoint2D<int>(Pixel(x), Pixel(y)));
@@ -210,9 +204,7 @@ VrPoint2D<double> ShapeState::Snapped(const VrPoint2D<int>& pixel, bool& snapped
 {
     VrPoint2D<double> world = World(pixel);
     snapped = false;
-    if (StateHost* window = Window()) {
-        snapped = window->SnapToEndPoint(pixel, world);
-    }
+    snapped = Window()->SnapToEndPoint(pixel, world);
     return world;
 }
 
@@ -237,7 +229,7 @@ bool ShapeState::OnMouseMove(unsigned int x, unsigned int y, unsigned long flags
         m_End = Snapped(m_CurrentPoint, m_EndSnapped);
     }
     StateHost* window = Window();
-    if (window != nullptr && (m_EndSnapped || before)) {
+    if (m_EndSnapped || before) {
         window->RequestRedraw();  // the snap mark follows the pointer
     }
     return true;
@@ -247,7 +239,7 @@ bool ShapeState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags
 {
     UtG2AbstractState::OnLButtonUp(x, y, flags);
     StateHost* window = Window();
-    if (!m_Active || window == nullptr || m_Model == nullptr) {
+    if (!m_Active || m_Model == nullptr) {
         return false;
     }
     m_Active = false;
@@ -287,9 +279,6 @@ void ShapeState::DrawOverlay(SdlDrawMngr& draw)
         return;
     }
     StateHost* window = Window();
-    if (window == nullptr) {
-        return;
-    }
     int ax = 0, ay = 0, bx = 0, by = 0;
     window->Camera().NCtoVC(m_Start.x, m_Start.y, ax, ay);
     window->Camera().NCtoVC(m_End.x, m_End.y, bx, by);
@@ -360,9 +349,6 @@ bool MoveState::OnLButtonDown(unsigned int x, unsigned int y, unsigned long flag
 {
     ViewerState::OnLButtonDown(x, y, flags);
     StateHost* window = Window();
-    if (window == nullptr) {
-        return false;
-    }
     G2BsEntity* picked = window->PickAt(m_DownPoint);
     if (picked != nullptr && !window->IsSelected(picked)) {
         window->Select({picked}, ShiftHeld(flags));
@@ -383,7 +369,7 @@ bool MoveState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 {
     UtG2AbstractState::OnLButtonUp(x, y, flags);
     StateHost* window = Window();
-    if (!m_Active || window == nullptr) {
+    if (!m_Active) {
         return false;
     }
     m_Active = false;
@@ -400,9 +386,7 @@ bool MoveState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 void MoveState::Cancel()
 {
     ViewerState::Cancel();
-    if (StateHost* window = Window()) {
-        window->SetDragOffset(0, 0);
-    }
+    Window()->SetDragOffset(0, 0);
 }
 
 // --- ZoomState ---------------------------------------------------------------------------
@@ -420,7 +404,7 @@ bool ZoomState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long flags)
 {
     UtG2AbstractState::OnLButtonUp(x, y, flags);
     StateHost* window = Window();
-    if (!m_Active || window == nullptr) {
+    if (!m_Active) {
         return false;
     }
     m_Active = false;
