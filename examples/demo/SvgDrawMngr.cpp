@@ -40,47 +40,103 @@ std::string Escaped(const std::string& text)
     return out;
 }
 
+
+// Writes one shape as SVG: the visitor every kind of shape must have a Visit in.
+class SvgShapeWriter final : public ExShapeVisitor
+{
+public:
+    SvgShapeWriter(UtG2Camera2D& camera, std::ostream& out, std::string pen)
+        : m_Camera(camera), m_Out(out), m_Pen(std::move(pen))
+    {
+    }
+
+    void Visit(const ExSegment& segment) override
+    {
+        const Pixel a = At(segment.GetStart().x, segment.GetStart().y);
+        const Pixel b = At(segment.GetEnd().x, segment.GetEnd().y);
+        m_Out << "  <line x1=\"" << a.x << "\" y1=\"" << a.y << "\" x2=\"" << b.x << "\" y2=\""
+              << b.y << "\" " << m_Pen << "/>\n";
+    }
+    void Visit(const ExRectangle& rectangle) override
+    {
+        // A rectangle's corners are its bounding box.
+        const ZnMB2DT<float>& box = rectangle.GetBoundingBox();
+        const Pixel a = At(box.min.x, box.max.y);  // top-left in the window
+        const Pixel b = At(box.max.x, box.min.y);  // bottom-right
+        m_Out << "  <rect x=\"" << std::min(a.x, b.x) << "\" y=\"" << std::min(a.y, b.y)
+              << "\" width=\"" << std::abs(b.x - a.x) << "\" height=\"" << std::abs(b.y - a.y)
+              << "\" " << m_Pen << "/>\n";
+    }
+    void Visit(const ExCircle& circle) override
+    {
+        // One zoom serves both axes, so the radius in pixels is the centre-to-rim distance.
+        const ZnV2DT<float> centre = circle.GetCentre();
+        const double radius = std::abs(static_cast<double>(circle.GetRadius()));
+        const Pixel c = At(centre.x, centre.y), rim = At(centre.x + radius, centre.y);
+        m_Out << "  <circle cx=\"" << c.x << "\" cy=\"" << c.y << "\" r=\"" << std::abs(rim.x - c.x)
+              << "\" " << m_Pen << "/>\n";
+    }
+    void Visit(const ExPolyline& polyline) override
+    {
+        if (polyline.GetPoints().empty()) {
+            return;
+        }
+        m_Out << "  <polyline points=\"";
+        const char* gap = "";
+        for (const ZnV2DT<float>& point : polyline.GetPoints()) {
+            const Pixel p = At(point.x, point.y);
+            m_Out << gap << p.x << ',' << p.y;
+            gap = " ";
+        }
+        m_Out << "\" " << m_Pen << "/>\n";
+    }
+    void Visit(const ExArc& arc) override
+    {
+        // An SVG arc from end to end; y runs downward in the picture, so the counterclockwise
+        // arc of the drawing is drawn clockwise (sweep flag 0). A whole circle is two halves.
+        const double sweep = arc.GetSweep();
+        const double radius = std::abs(static_cast<double>(arc.GetRadius()));
+        const Pixel c = At(arc.GetCentre().x, arc.GetCentre().y);
+        const Pixel rim = At(arc.GetCentre().x + radius, arc.GetCentre().y);
+        const int r = std::abs(rim.x - c.x);
+        const ZnV2DT<double> a = arc.PointAt(arc.GetStart());
+        const ZnV2DT<double> middle = arc.PointAt(arc.GetStart() + sweep / 2.0);
+        const ZnV2DT<double> b = arc.PointAt(arc.GetStart() + sweep);
+        const Pixel pa = At(a.x, a.y), pm = At(middle.x, middle.y), pb = At(b.x, b.y);
+        m_Out << "  <path d=\"M " << pa.x << ' ' << pa.y << " A " << r << ' ' << r << " 0 0 0 "
+              << pm.x << ' ' << pm.y << " A " << r << ' ' << r << " 0 0 0 " << pb.x << ' ' << pb.y
+              << "\" " << m_Pen << "/>\n";
+    }
+
+private:
+    struct Pixel
+    {
+        int x = 0, y = 0;
+    };
+    Pixel At(double x, double y)
+    {
+        Pixel p;
+        m_Camera.NCtoVC(x, y, p.x, p.y);
+        return p;
+    }
+
+    UtG2Camera2D& m_Camera;
+    std::ostream& m_Out;
+    std::string m_Pen;
+};
+
 }  // namespace
 
 bool SvgDrawMngr::DrawEntity(G2BsEntity* entity)
 {
-    if (entity == nullptr) {
+    // Only the example shapes are known here; another host entity is not drawn.
+    const auto* shape = dynamic_cast<const ExShape*>(entity);
+    if (shape == nullptr) {
         return false;
     }
-    UtG2Camera2D& camera = m_View.Camera();
-    const std::string pen = Pen(m_View.IsSelected(entity));
-    int x1 = 0;
-    int y1 = 0;
-    int x2 = 0;
-    int y2 = 0;
-    if (auto* segment = dynamic_cast<ExSegment*>(entity)) {
-        camera.NCtoVC(segment->GetStart().x, segment->GetStart().y, x1, y1);
-        camera.NCtoVC(segment->GetEnd().x, segment->GetEnd().y, x2, y2);
-        m_Body << "  <line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\""
-               << y2 << "\" " << pen << "/>\n";
-        return true;
-    }
-    if (auto* rectangle = dynamic_cast<ExRectangle*>(entity)) {
-        // A rectangle's corners are its bounding box.
-        const ZnMB2DT<float>& box = rectangle->GetBoundingBox();
-        camera.NCtoVC(box.min.x, box.max.y, x1, y1);  // top-left in the window
-        camera.NCtoVC(box.max.x, box.min.y, x2, y2);  // bottom-right
-        m_Body << "  <rect x=\"" << std::min(x1, x2) << "\" y=\"" << std::min(y1, y2)
-               << "\" width=\"" << std::abs(x2 - x1) << "\" height=\"" << std::abs(y2 - y1)
-               << "\" " << pen << "/>\n";
-        return true;
-    }
-    if (auto* circle = dynamic_cast<ExCircle*>(entity)) {
-        // One zoom serves both axes, so the radius in pixels is the centre-to-rim distance.
-        const ZnV2DT<float> centre = circle->GetCentre();
-        const double radius = std::abs(static_cast<double>(circle->GetRadius()));
-        camera.NCtoVC(centre.x, centre.y, x1, y1);
-        camera.NCtoVC(centre.x + radius, centre.y, x2, y2);
-        m_Body << "  <circle cx=\"" << x1 << "\" cy=\"" << y1 << "\" r=\"" << std::abs(x2 - x1)
-               << "\" " << pen << "/>\n";
-        return true;
-    }
-    return false;
+    SvgShapeWriter writer(m_View.Camera(), m_Body, Pen(m_View.IsSelected(entity)));
+    shape->Accept(writer);
+    return true;
 }
 
 bool SvgDrawMngr::DrawModel(UtG2AbstractModel* model)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "ExShapes.h"
 #include "UtG2AbstractModel.h"
@@ -43,9 +44,78 @@ SdlDrawMngr::SdlDrawMngr(SDL_Renderer* renderer, UtG2Camera2D& camera)
 
 SdlDrawMngr::~SdlDrawMngr() = default;
 
+// Draws one shape into a batch: the visitor every kind of shape must have a Visit in.
+struct SdlDrawMngr::Painter final : ExShapeVisitor
+{
+    Painter(SdlDrawMngr& draw, Batch& batch, const std::function<SDL_Point(float, float)>& place,
+            SDL_Point low, SDL_Point high, bool selected)
+        : m_Draw(draw), m_Batch(batch), m_Place(place), m_Low(low), m_High(high), m_Selected(selected)
+    {
+    }
+
+    void Visit(const ExSegment& segment) override
+    {
+        m_Batch.Polyline({m_Place(segment.GetStart().x, segment.GetStart().y),
+                          m_Place(segment.GetEnd().x, segment.GetEnd().y)});
+    }
+    void Visit(const ExRectangle&) override
+    {
+        // The rectangle's box is its outline.
+        m_Batch.Polyline({{m_Low.x, m_Low.y}, {m_High.x, m_Low.y}, {m_High.x, m_High.y},
+                          {m_Low.x, m_High.y}, {m_Low.x, m_Low.y}});
+    }
+    void Visit(const ExCircle& circle) override
+    {
+        const SDL_Point c = m_Place(circle.GetCentre().x, circle.GetCentre().y);
+        m_Batch.Circle(c.x, c.y, static_cast<double>(circle.GetRadius()) * m_Draw.m_Zoom);
+    }
+    void Visit(const ExPolyline& polyline) override
+    {
+        // A selected polyline is drawn point by point, where a drag would put it.
+        if (m_Draw.m_LevelOfDetail && !m_Selected) {
+            // Simplified to under a pixel before any point is placed, and chunks off screen
+            // are not looked at.
+            const ExPolyline::Level& level = polyline.GetLevel(m_Draw.m_Lod.PixelExponent());
+            if (m_Draw.m_PlotPixels) {
+                m_Draw.m_Lod.PlotPolyline(level.points, m_Batch.dots, &level.boxes,
+                                          ExPolyline::ChunkPoints);
+            } else {
+                m_Draw.m_Lod.AppendPolyline(level.points, m_Batch.points, m_Batch.starts,
+                                            m_Batch.dots, &level.boxes, ExPolyline::ChunkPoints);
+            }
+            return;
+        }
+        m_Batch.starts.push_back(m_Batch.points.size());
+        for (const ZnV2DT<float>& point : polyline.GetPoints()) {
+            m_Batch.points.push_back(m_Place(point.x, point.y));
+        }
+    }
+    void Visit(const ExArc& arc) override
+    {
+        // Pieces of at most about four pixels along the arc, at least one per 10 degrees.
+        const double sweep = arc.GetSweep();
+        const double length = std::fabs(static_cast<double>(arc.GetRadius())) * m_Draw.m_Zoom *
+                              sweep * 3.14159265358979323846 / 180.0;
+        const int pieces = static_cast<int>(std::clamp(std::max(length / 4.0, sweep / 10.0), 1.0, 720.0));
+        m_Batch.starts.push_back(m_Batch.points.size());
+        for (int i = 0; i <= pieces; ++i) {
+            const ZnV2DT<double> p = arc.PointAt(arc.GetStart() + sweep * i / pieces);
+            m_Batch.points.push_back(m_Place(static_cast<float>(p.x), static_cast<float>(p.y)));
+        }
+    }
+
+    SdlDrawMngr& m_Draw;
+    Batch& m_Batch;
+    const std::function<SDL_Point(float, float)>& m_Place;
+    SDL_Point m_Low, m_High;
+    bool m_Selected;
+};
+
 bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
 {
-    if (entity == nullptr) {
+    // Only the example shapes are known here; another host entity is not drawn.
+    const auto* shape = dynamic_cast<const ExShape*>(entity);
+    if (shape == nullptr) {
         return false;
     }
     const bool selected = m_Selection != nullptr && m_Selection->count(entity) != 0;
@@ -53,7 +123,7 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     // A selection being dragged is drawn where the drag would put it.
     const int ox = selected ? m_OffsetX : 0;
     const int oy = selected ? m_OffsetY : 0;
-    auto place = [this, ox, oy](float x, float y) {
+    const std::function<SDL_Point(float, float)> place = [this, ox, oy](float x, float y) {
         int px = 0, py = 0;
         m_Camera.NCtoVC(x, y, px, py);
         return SDL_Point{px + ox, py + oy};
@@ -86,52 +156,17 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     }
 
     if (selected && m_Handles.size() < MaxHandles) {
-        if (auto* shape = dynamic_cast<ExShape*>(entity)) {
-            for (const ZnV2DT<float>& point : shape->GetEndPoints()) {
-                const SDL_Point p = place(point.x, point.y);
-                m_Handles.push_back({p.x - 3, p.y - 3, 7, 7});
-            }
+        for (const ZnV2DT<float>& point : shape->GetEndPoints()) {
+            const SDL_Point p = place(point.x, point.y);
+            m_Handles.push_back({p.x - 3, p.y - 3, 7, 7});
         }
     }
-    if (auto* segment = dynamic_cast<ExSegment*>(entity)) {
-        batch.Polyline({place(segment->GetStart().x, segment->GetStart().y),
-                        place(segment->GetEnd().x, segment->GetEnd().y)});
-        return true;
-    }
-    if (auto* polyline = dynamic_cast<ExPolyline*>(entity)) {
-        // A selected polyline is drawn point by point, where a drag would put it.
-        if (m_LevelOfDetail && !selected) {
-            // Simplified to under a pixel before any point is placed, and chunks off screen
-            // are not looked at.
-            const ExPolyline::Level& level = polyline->GetLevel(m_Lod.PixelExponent());
-            if (m_PlotPixels) {
-                m_Lod.PlotPolyline(level.points, batch.dots, &level.boxes, ExPolyline::ChunkPoints);
-            } else {
-                m_Lod.AppendPolyline(level.points, batch.points, batch.starts, batch.dots,
-                                     &level.boxes, ExPolyline::ChunkPoints);
-            }
-            return true;
-        }
-        batch.starts.push_back(batch.points.size());
-        for (const ZnV2DT<float>& point : polyline->GetPoints()) {
-            batch.points.push_back(place(point.x, point.y));
-        }
-        return true;
-    }
-    if (dynamic_cast<ExRectangle*>(entity) != nullptr) {
-        // The rectangle's box is its outline.
-        batch.Polyline({{low.x, low.y}, {high.x, low.y}, {high.x, high.y}, {low.x, high.y},
-                        {low.x, low.y}});
-        return true;
-    }
-    if (auto* circle = dynamic_cast<ExCircle*>(entity)) {
-        const SDL_Point c = place(circle->GetCentre().x, circle->GetCentre().y);
-        const double radius = static_cast<double>(circle->GetRadius()) * m_Zoom;
-        batch.Circle(c.x, c.y, radius);
-        return true;
-    }
-    return false;
+    // Each kind of shape is drawn by the painter's Visit for it.
+    Painter painter{*this, batch, place, low, high, selected};
+    shape->Accept(painter);
+    return true;
 }
+
 
 void SdlDrawMngr::Batch::Polyline(std::initializer_list<SDL_Point> points)
 {

@@ -59,6 +59,7 @@ public:
     static constexpr SDL_Color Highlight = {255, 170, 30, 255};
 
 private:
+    struct Painter;
     void Flush();
 
     SDL_Renderer* m_Renderer;

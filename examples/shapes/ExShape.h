@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// The base of the example host entities that the viewer, the importer, the exporter, the demo,
+// the tests, the benchmarks and the fuzzers share: a pick tolerance, a distance to the outline,
+// end points to snap to, and a visitor that hands each shape to the code that knows its kind
+// (every draw manager and exporter implements ExShapeVisitor, so one that lacks a shape does
+// not compile). Each shape keeps its bounding box up to date and has a text form
+// "<ClassName> <numbers...>" whose numbers go through UtG2TextForm: the shortest text that reads
+// back to the same float (infinities and NaN too), written and read the same under any locale
+// and flags, which stay as found. Text of earlier versions (9 significant digits) reads the same.
+// The shapes are listed once, in CMakeLists.txt (QRUTGEOM2D_SHAPES): ExShapeList.h is made
+// from that list.
+#ifndef QRUTGEOM2D_SHAPES_EXSHAPE_H
+#define QRUTGEOM2D_SHAPES_EXSHAPE_H
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <iosfwd>
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "ExShapeList.h"
+#include "G2BsEntity.h"
+#include "UtG2TextForm.h"
+
+#define QRUTGEOM2D_DECLARE_SHAPE(Class, Name) class Class;
+EX_SHAPE_LIST(QRUTGEOM2D_DECLARE_SHAPE)
+#undef QRUTGEOM2D_DECLARE_SHAPE
+
+/// Code that does something for each kind of shape: one Visit per shape of the list.
+class ExShapeVisitor
+{
+public:
+#define QRUTGEOM2D_VISIT_SHAPE(Class, Name) virtual void Visit(const Class& shape) = 0;
+    EX_SHAPE_LIST(QRUTGEOM2D_VISIT_SHAPE)
+#undef QRUTGEOM2D_VISIT_SHAPE
+
+protected:
+    ExShapeVisitor() = default;
+    ExShapeVisitor(const ExShapeVisitor&) = default;
+    ExShapeVisitor& operator=(const ExShapeVisitor&) = default;
+    ~ExShapeVisitor() = default;
+};
+
+/// Common part of the example shapes: the pick tolerance, a distance to the outline.
+class ExShape : public G2BsEntity
+{
+public:
+    /// True when the point lies within the tolerance of the outline.
+    bool IsPicked(const ZnV2DT<float>& point) override;
+    /// Distance from the point to the outline, in model units.
+    virtual double DistanceTo(double x, double y) const = 0;
+    /// Moves the whole shape by (dx, dy) and updates the bounding box.
+    virtual void MoveBy(float dx, float dy) = 0;
+    /// The points a drawing snaps to and shows as handles: ends, corners, a centre.
+    virtual std::vector<ZnV2DT<float>> GetEndPoints() const = 0;
+    /// Hands the shape to the visitor's Visit for its class.
+    virtual void Accept(ExShapeVisitor& visitor) const = 0;
+
+    /// The pick reach around the outline.
+    float GetTolerance() const { return m_Tolerance; }
+    /// Sets the pick reach; the bounding box does not change.
+    void SetTolerance(float tolerance) { m_Tolerance = tolerance; }
+
+    /// Distance from (px, py) to the segment (ax, ay)-(bx, by), in double precision, exact at
+    /// both ends.
+    static double SegmentDistance(double px, double py, double ax, double ay, double bx, double by);
+
+protected:
+    explicit ExShape(float tolerance) : m_Tolerance(tolerance) {}
+
+    /// Writes the class name and the values, each as " " and its shortest round-trip text.
+    template <std::size_t N>
+    static void WriteFields(std::ostream& os, const char* className, const std::array<float, N>& values)
+    {
+        os.write(className, static_cast<std::streamsize>(std::strlen(className)));  // never padded
+        for (const float value : values) {
+            UtG2TextForm::WriteField(os, value);
+        }
+    }
+    /// Reads as many floats as `values` holds through UtG2TextForm (as in the classic locale,
+    /// whatever the stream's settings); on failure `values` is left unchanged.
+    template <std::size_t N>
+    static bool ReadFields(std::istream& is, std::array<float, N>& values)
+    {
+        std::array<float, N> read{};
+        for (float& value : read) {
+            if (!UtG2TextForm::ReadField(is, value)) {
+                return false;
+            }
+        }
+        values = read;
+        return true;
+    }
+
+    float m_Tolerance;  ///< pick reach around the outline
+};
+
+#endif
