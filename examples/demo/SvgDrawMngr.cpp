@@ -92,8 +92,9 @@ public:
     }
     void Visit(const ExArc& arc) override
     {
-        // An SVG arc from end to end; y runs downward in the picture, so the counterclockwise
-        // arc of the drawing is drawn clockwise (sweep flag 0). A whole circle is two halves.
+        // Two SVG arcs, end to middle to end, so that a whole circle can be drawn too. The
+        // drawing's counterclockwise stays counterclockwise on screen, which is SVG's negative
+        // direction (y runs downward there): sweep flag 0.
         const double sweep = arc.GetSweep();
         const double radius = std::abs(static_cast<double>(arc.GetRadius()));
         const Pixel c = At(arc.GetCentre().x, arc.GetCentre().y);
