@@ -16,8 +16,8 @@ if [[ "${1:-}" == --bench ]]; then
     shift
 fi
 out=${1:-build/world-atlas}
-import=${IMPORT:-build/dev/examples/import/g2d-import}
-viewer=${VIEWER:-build/dev/examples/viewer/g2d-viewer}
+import=${IMPORT:-build/dev/apps/import/g2d-import}
+viewer=${VIEWER:-build/dev/apps/viewer/g2d-viewer}
 [[ -x "$import" ]] || { echo "world-atlas: $import is not built" >&2; exit 1; }
 mkdir -p "$out"
 

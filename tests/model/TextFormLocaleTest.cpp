@@ -150,7 +150,7 @@ TEST(TextFormLocale, AnyLocaleAndFlagsWriteTheDefaultBytesAndReadThemBack)
 TEST(TextFormLocale, SampleFileReadsWholeUnderAHostLocale)
 {
     ASSERT_TRUE(RegisterExampleShapes());
-    std::ifstream file(QRUTGEOM2D_SOURCE_DIR "/examples/viewer/sample.g2d", std::ios::binary);
+    std::ifstream file(QRUTGEOM2D_SOURCE_DIR "/apps/viewer/sample.g2d", std::ios::binary);
     ASSERT_TRUE(file);
     std::ostringstream bytes;
     bytes << file.rdbuf();

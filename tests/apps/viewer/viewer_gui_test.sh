@@ -24,7 +24,7 @@ sections=("$@")
 export SDL_RENDER_DRIVER=software
 
 work=$(mktemp -d)
-# shellcheck source=tests/gui/gui_common.sh
+# shellcheck source=tests/apps/viewer/gui_common.sh
 source "$(dirname "$0")/gui_common.sh"
 stop_viewer() {
     if [[ -n "$viewer_pid" ]] && kill -0 "$viewer_pid" 2>/dev/null; then

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-# The example shapes (examples/shapes): every listed shape, and each shape's own tests.
+# The example shapes (apps/shapes): every listed shape, and each shape's own tests.
 if(TARGET QrUtGeom2DShapes AND EXISTS "${PROJECT_SOURCE_DIR}/examples/demo/SvgDrawMngr.cpp")
-    file(GLOB shape_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/shapes/*.cpp")
+    file(GLOB shape_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/apps/shapes/*.cpp")
     set(demo "${PROJECT_SOURCE_DIR}/examples/demo")
     add_executable(qrutgeom2d_shapes_tests ${shape_tests} "${demo}/SvgDrawMngr.cpp"
         "${demo}/DemoView.cpp" "${demo}/EntityLabels.cpp")

@@ -17,15 +17,18 @@ if(QRUTGEOM2D_GUI_TESTS)
     else()
         add_test(NAME viewer_gui
             COMMAND ${QRUTGEOM2D_XVFB_RUN} -a -s "-screen 0 1024x768x24 -nolisten tcp"
-                bash "${CMAKE_CURRENT_SOURCE_DIR}/gui/viewer_gui_test.sh" $<TARGET_FILE:g2d-viewer>)
+                bash "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/viewer_gui_test.sh" $<TARGET_FILE:g2d-viewer>)
         set_tests_properties(viewer_gui PROPERTIES LABELS "gui" TIMEOUT 180)
     endif()
 endif()
 
-# The viewer's file handling and undo history, without SDL or X.
+# The viewer's file handling, undo history, fitting of texts, level-of-detail rules and
+# progress stream, without SDL or X.
 if(TARGET QrUtGeom2DViewerFiles)
-    add_executable(qrutgeom2d_viewer_files_tests "${CMAKE_CURRENT_SOURCE_DIR}/gui/ModelFileTest.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/gui/UndoStackTest.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/gui/TextFitTest.cpp")
+    set(viewer_tests "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer")
+    add_executable(qrutgeom2d_viewer_files_tests "${viewer_tests}/ModelFileTest.cpp"
+        "${viewer_tests}/UndoStackTest.cpp" "${viewer_tests}/TextFitTest.cpp"
+        "${viewer_tests}/LodCanvasTest.cpp" "${viewer_tests}/ProgressStreamTest.cpp")
     target_link_libraries(qrutgeom2d_viewer_files_tests PRIVATE QrUtGeom2DViewerFiles
         QrUtGeom2DShapes GTest::gtest_main)
     set_target_properties(qrutgeom2d_viewer_files_tests PROPERTIES CXX_EXTENSIONS OFF)
@@ -37,7 +40,7 @@ endif()
 # The viewer's logic in-process: the window on SDL's dummy video driver, driven by pushed
 # events. Runs in the plain and the ASan builds, no X needed.
 if(TARGET QrUtGeom2DViewerWindow)
-    add_executable(qrutgeom2d_viewer_window_tests "${CMAKE_CURRENT_SOURCE_DIR}/gui/ViewerWindowTest.cpp")
+    add_executable(qrutgeom2d_viewer_window_tests "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/ViewerWindowTest.cpp")
     target_link_libraries(qrutgeom2d_viewer_window_tests PRIVATE QrUtGeom2DViewerWindow GTest::gtest_main)
     target_compile_definitions(qrutgeom2d_viewer_window_tests PRIVATE
         QRUTGEOM2D_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

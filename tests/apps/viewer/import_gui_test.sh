@@ -14,7 +14,7 @@ shot_out=${2:-}
 : "${DISPLAY:?needs an X server (run under xvfb-run)}"
 
 work=$(mktemp -d)
-# shellcheck source=tests/gui/gui_common.sh
+# shellcheck source=tests/apps/viewer/gui_common.sh
 source "$(dirname "$0")/gui_common.sh"
 cleanup() {
     if [[ -n "$viewer_pid" ]] && kill -0 "$viewer_pid" 2>/dev/null; then
