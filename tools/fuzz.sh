@@ -37,7 +37,12 @@ for target in "${targets[@]}"; do
     [[ -x "$binary" ]] || { echo "fuzz: no target $binary"; status=1; continue; }
     mkdir -p "$work" "$findings"
     dict=()
-    [[ -f "fuzz/$target.dict" ]] && dict=(-dict="fuzz/$target.dict")
+    # A dictionary the build writes (from the shape list) comes before a committed one.
+    if [[ -f "$build/fuzz/$target.dict" ]]; then
+        dict=(-dict="$build/fuzz/$target.dict")
+    elif [[ -f "fuzz/$target.dict" ]]; then
+        dict=(-dict="fuzz/$target.dict")
+    fi
     echo "== fuzz $target for ${seconds}s ($(ls "$seeds" | wc -l) seeds)"
     rc=0
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
