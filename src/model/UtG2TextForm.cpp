@@ -224,9 +224,12 @@ std::from_chars_result Convert(const char* first, const char* last, T& value)
             value = parsed;
         }
         return {result.ptr, result.ec};
+    } else {
+        return std::from_chars(first, last, value);
     }
-#endif
+#else
     return std::from_chars(first, last, value);
+#endif
 }
 
 // Whether the decimal text [first, last) (digits, an optional fraction and exponent, no sign)
@@ -468,22 +471,27 @@ bool ReadNumber(std::istream& is, T& value)
     return ok;
 }
 
-// A NaN other than the default quiet one, as "nan(0x<payload>)" (quiet) or "nan(s0x<payload>)"
-// (signalling), a minus before it when the sign bit is set; returns the end of the text, or
-// null for every other value (to_chars writes those, the default NaN as "nan" or "-nan").
+// A NaN, written here on every standard library (libc++'s to_chars writes "-nan(ind)"): the
+// default quiet one as "nan", any other as "nan(0x<payload>)" (quiet) or "nan(s0x<payload>)"
+// (signalling), a minus before it when the sign bit is set. Returns the end of the text, or
+// null for every other value, which to_chars writes.
 template <typename T>
 char* WriteNan(char* out, T value)
 {
     using N = NanBits<T>;
     const typename N::Bits bits = N::Of(value);
-    if (!std::isnan(value) || (bits & N::kMask) == N::kQuiet) {
+    if (!std::isnan(value)) {
         return nullptr;
     }
     if ((bits & N::kSign) != 0) {
         *out++ = '-';
     }
-    std::memcpy(out, "nan(", 4);
-    out += 4;
+    std::memcpy(out, "nan", 3);
+    out += 3;
+    if ((bits & N::kMask) == N::kQuiet) {
+        return out;
+    }
+    *out++ = '(';
     if ((bits & N::kQuiet) == 0) {
         *out++ = 's';
     }
