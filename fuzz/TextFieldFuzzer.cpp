@@ -31,8 +31,7 @@ class SplitBuf : public std::streambuf
 public:
     SplitBuf(const std::string& text, std::size_t split, bool oneByOne)
         : m_Text(text), m_Split(split), m_OneByOne(oneByOne)
-    {
-    }
+    {}
 
 protected:
     int_type underflow() override
@@ -40,8 +39,7 @@ protected:
         if (m_At >= m_Text.size()) {
             return traits_type::eof();
         }
-        const std::size_t to =
-            m_OneByOne ? m_At + 1 : (m_At < m_Split ? m_Split : m_Text.size());
+        const std::size_t to = m_OneByOne ? m_At + 1 : (m_At < m_Split ? m_Split : m_Text.size());
         char* base = &m_Text[0];
         setg(base + m_At, base + m_At, base + to);
         m_At = to;

@@ -43,8 +43,7 @@ class SplitBuf : public std::streambuf
 public:
     SplitBuf(std::string text, std::size_t split, bool oneByOne)
         : m_Text(std::move(text)), m_Split(split), m_OneByOne(oneByOne)
-    {
-    }
+    {}
 
 protected:
     int_type underflow() override
@@ -250,15 +249,15 @@ std::vector<Row> Rows()
         {"1e-46 ", f, "float", kGood, true, F(0.0F), kGood, false, " "},
         {"-1e-46 ", f, "float", kGood, true, F(-0.0F), kGood, false, " "},
         {"1e-400", d, "double", kGood, true, D(0.0), kEof, false, ""},
-        {"0.000000000001e-999999999999999999999 ", d, "double", kGood, true, D(0.0), kGood,
-         false, " "},
+        {"0.000000000001e-999999999999999999999 ", d, "double", kGood, true, D(0.0), kGood, false,
+         " "},
         {"1e-45 ", f, "float", kGood, true, F(0x1U), kGood, false, " "},
         {"3e-324 ", d, "double", kGood, true, 1, kGood, false, " "},
         {"1e39 ", f, "float", kGood, false, 0, kFail, false, " "},
         {"-3.5e38 ", f, "float", kGood, false, 0, kFail, false, " "},
         {"1e309", d, "double", kFail, false, 0, kFail | kEof, true, ""},
-        {"100000000000000000000000000000000000000000 ", f, "float", kGood, false, 0, kFail,
-         false, " "},
+        {"100000000000000000000000000000000000000000 ", f, "float", kGood, false, 0, kFail, false,
+         " "},
         {"1e999999999999999999999 ", d, "double", kGood, false, 0, kFail, false, " "},
         {"0e999999999999999999999 ", d, "double", kGood, true, D(0.0), kGood, false, " "},
         // NaN payloads, quiet and signalling, to the bit.
@@ -339,8 +338,8 @@ TEST_F(TextNumberTable, NanPayloadsRoundTripToTheBit)
         EXPECT_TRUE(UtG2TextForm::ReadField(is, back)) << os.str();
         EXPECT_EQ(Bits(back), bits) << os.str();
     }
-    for (const std::uint64_t bits : {0x7ff8000000000000U, 0xfff8000000000001U,
-                                     0x7ff0000000000001U, 0x7fffffffffffffffU}) {
+    for (const std::uint64_t bits :
+         {0x7ff8000000000000U, 0xfff8000000000001U, 0x7ff0000000000001U, 0x7fffffffffffffffU}) {
         double value = 0;
         std::memcpy(&value, &bits, sizeof value);
         std::ostringstream os;
@@ -383,8 +382,8 @@ void Spoil(std::ios& stream)
 struct Width
 {
     const char* type;
-    std::function<void(std::ostream&)> writeLimits;  ///< writes min and max
-    std::string limits;                              ///< their text
+    std::function<void(std::ostream&)> writeLimits;             ///< writes min and max
+    std::string limits;                                         ///< their text
     std::function<bool(std::istream&, std::string&)> readBack;  ///< reads two, describes them
     const char* beyond;  ///< one past the range on each side, both refused
 };
@@ -431,9 +430,8 @@ TEST(TextFormIntegers, EveryWidthWritesDecimalAndReadsBackItsLimits)
         {Of<unsigned short>("unsigned short", "-1 65536"), Refused<unsigned short>},
         {Of<int>("int", "-2147483649 2147483648"), Refused<int>},
         {Of<unsigned>("unsigned", "-1 4294967296"), Refused<unsigned>},
-        {Of<long>("long",
-                  sizeof(long) == 8 ? "-9223372036854775809 9223372036854775808"
-                                    : "-2147483649 2147483648"),
+        {Of<long>("long", sizeof(long) == 8 ? "-9223372036854775809 9223372036854775808"
+                                            : "-2147483649 2147483648"),
          Refused<long>},
         {Of<unsigned long>("unsigned long",
                            sizeof(long) == 8 ? "-1 18446744073709551616" : "-1 4294967296"),
