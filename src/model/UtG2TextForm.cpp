@@ -486,8 +486,9 @@ char* WriteNan(char* out, T value)
     if ((bits & N::kSign) != 0) {
         *out++ = '-';
     }
-    std::memcpy(out, "nan", 3);
-    out += 3;
+    for (const char c : {'n', 'a', 'n'}) {
+        *out++ = c;
+    }
     if ((bits & N::kMask) == N::kQuiet) {
         return out;
     }
