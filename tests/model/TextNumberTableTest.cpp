@@ -245,6 +245,9 @@ std::vector<Row> Rows()
         {"-12e", d, "double", kGood, false, 0, kFail | kEof, false, ""},
         {"+-1", ll, "long long", kGood, false, 0, kFail, false, "-1"},
         {"0x1p3", d, "double", kGood, true, D(0.0), kGood, false, "x1p3"},
+        {".5 ", d, "double", kGood, true, D(0.5), kGood, false, " "},
+        {"-.5e1 ", f, "float", kGood, true, F(-5.0F), kGood, false, " "},
+        {"+.", f, "float", kGood, false, 0, kFail | kEof, false, ""},
         // Underflow reads a zero of the text's sign, as `>>` does; overflow fails.
         {"1e-46 ", f, "float", kGood, true, F(0.0F), kGood, false, " "},
         {"-1e-46 ", f, "float", kGood, true, F(-0.0F), kGood, false, " "},
