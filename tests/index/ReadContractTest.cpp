@@ -17,7 +17,9 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BsObjectFactory.h"
@@ -98,7 +100,35 @@ struct Row
     const char* text;
     int kept;
     Outcome outcome;
-    bool failbit;  // left set on the stream
+    bool failbit;                 // left set on the stream
+    bool throwingBuffer = false;  // the text comes from a buffer that throws at its '!'
+};
+
+// A stream buffer over a text, one character at a time, that throws std::runtime_error
+// instead of handing out a '!' (a device lost half way).
+class ThrowingBuf : public std::streambuf
+{
+public:
+    explicit ThrowingBuf(std::string text) : m_Text(std::move(text)) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (m_At >= m_Text.size()) {
+            return traits_type::eof();
+        }
+        if (m_Text[m_At] == '!') {
+            throw std::runtime_error("device lost");
+        }
+        m_Char = m_Text[m_At++];
+        setg(&m_Char, &m_Char, &m_Char + 1);
+        return traits_type::to_int_type(m_Char);
+    }
+
+private:
+    std::string m_Text;
+    std::size_t m_At = 0;
+    char m_Char = 0;
 };
 
 const std::ios_base::iostate kNone = std::ios_base::goodbit;
@@ -124,6 +154,12 @@ const std::vector<Row> kRows = {
      Outcome::EntityError, false},
     {"throwing entity, failbit|badbit", kFailBad,
      "3\nReadTile 0 0 \nReadTile 666 0 \nReadTile 1 1 \n", 1, Outcome::EntityError, false},
+    // The stream buffer throws: the stream failing, kept as badbit as the extractors keep it
+    // (not the entity's error), so reading stops there; the mask then throws as for bad text.
+    {"stream buffer throws, no mask", kNone, "2\nReadTile 0 0 \nReadTile 5 !", 1, Outcome::Returns,
+     true, true},
+    {"stream buffer throws, failbit|badbit", kFailBad, "2\nReadTile 0 0 \nReadTile 5 !", 1,
+     Outcome::StreamFailure, true, true},
 };
 
 struct ModelKind
@@ -150,7 +186,10 @@ TEST(ReadContract, EveryWayOutAnnouncesAndKeepsWhatWasRead)
             SizeRecorder recorder(model.get());
             model->AddListener(&recorder);
 
-            std::istringstream is(row.text);
+            std::istringstream text(row.text);
+            ThrowingBuf throwing(row.text);
+            std::istream is(row.throwingBuffer ? static_cast<std::streambuf*>(&throwing)
+                                               : text.rdbuf());
             is.exceptions(row.mask);
             Outcome outcome = Outcome::Returns;
             try {
@@ -163,6 +202,7 @@ TEST(ReadContract, EveryWayOutAnnouncesAndKeepsWhatWasRead)
             EXPECT_EQ(outcome, row.outcome);
             EXPECT_EQ(is.exceptions(), row.mask) << "the mask is left as found";
             EXPECT_EQ(is.fail(), row.failbit);
+            EXPECT_EQ(is.bad(), row.throwingBuffer);
 
             // One "REDRAW" per stored entity and the final one, which sees what stays.
             EXPECT_EQ(recorder.heard.size(), static_cast<std::size_t>(row.kept + 1));
