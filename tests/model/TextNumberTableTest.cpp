@@ -24,6 +24,7 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "UtG2TextForm.h"
+#include "support/FailingAllocator.h"
 
 namespace fs = std::filesystem;
 
@@ -363,6 +365,54 @@ TEST_F(TextNumberTable, NanPayloadsRoundTripToTheBit)
     std::memcpy(&withPayload, &payload, sizeof withPayload);
     UtG2TextForm::WriteField(os, withPayload);
     EXPECT_EQ(os.str(), " nan -nan nan(0x1) -nan(s0x200000)");
+}
+
+// Out of memory while a field is taken (a word or a number longer than the buffer holds is
+// collected into a string) comes out as std::bad_alloc whatever the mask, with badbit set:
+// never as a field that failed.
+TEST_F(TextNumberTable, OutOfMemoryPropagatesWhateverTheMask)
+{
+    // Under valgrind the tool's operator new takes the place of the test's: nothing can fail.
+    alloctest::ArmFailure(1);
+    bool injected = false;
+    try {
+        ::operator delete(::operator new(sizeof(int)));
+    } catch (const std::bad_alloc&) {
+        injected = true;
+    }
+    alloctest::Disarm();
+    if (!injected) {
+        GTEST_SKIP() << "the allocation functions are replaced by the tool running this test";
+    }
+    const std::string longWord(40, 'w');
+    const std::string longNumber = "0." + std::string(40, '1');
+    for (const std::ios_base::iostate mask : {kGood, kFail, std::ios_base::badbit}) {
+        SCOPED_TRACE(StateName(mask));
+        for (const bool word : {true, false}) {
+            SplitBuf one(word ? longWord : longNumber, 1, true);
+            std::istream is(&one);
+            is.exceptions(mask);
+            std::string text = "kept";
+            double value = 7;
+            bool threw = false;
+            alloctest::ArmFailure(1);
+            try {
+                if (word) {
+                    UtG2TextForm::ReadWord(is, text);
+                } else {
+                    UtG2TextForm::ReadField(is, value);
+                }
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            EXPECT_TRUE(alloctest::Disarm());
+            EXPECT_TRUE(threw) << (word ? "word" : "number");
+            is.exceptions(kGood);
+            EXPECT_TRUE(is.bad());
+            EXPECT_EQ(text, "kept");
+            EXPECT_EQ(value, 7);
+        }
+    }
 }
 
 // --- every integer width -----------------------------------------------------------------
