@@ -21,37 +21,11 @@
 #include <vector>
 
 #include "UtG2TextForm.h"
+#include "support/TextBuf.h"
 
 namespace {
 
-// A read-only stream buffer over a string: get areas of one character, or [0, split) and then
-// the rest.
-class SplitBuf : public std::streambuf
-{
-public:
-    SplitBuf(const std::string& text, std::size_t split, bool oneByOne)
-        : m_Text(text), m_Split(split), m_OneByOne(oneByOne)
-    {}
-
-protected:
-    int_type underflow() override
-    {
-        if (m_At >= m_Text.size()) {
-            return traits_type::eof();
-        }
-        const std::size_t to = m_OneByOne ? m_At + 1 : (m_At < m_Split ? m_Split : m_Text.size());
-        char* base = &m_Text[0];
-        setg(base + m_At, base + m_At, base + to);
-        m_At = to;
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string m_Text;
-    std::size_t m_Split;
-    bool m_OneByOne;
-    std::size_t m_At = 0;
-};
+using texttest::TextBuf;
 
 struct Field
 {
@@ -177,9 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = text.empty() ? 0 : data[1] % text.size();
 
     std::istringstream buffered(text);
-    SplitBuf oneBuf(text, 1, true);
+    TextBuf oneBuf(text, true);
     std::istream one(&oneBuf);
-    SplitBuf twoBuf(text, split, false);
+    TextBuf twoBuf(text, false, split);
     std::istream two(&twoBuf);
     std::istream* streams[] = {&buffered, &one, &two};
     for (std::istream* is : streams) {

@@ -40,6 +40,7 @@
 
 using alloctest::ArmFailure;
 using alloctest::Disarm;
+using alloctest::FailuresCanBeInjected;
 
 namespace {
 
@@ -477,22 +478,6 @@ std::vector<Operation> ModelOperations()
              w.one = last;
          }},
     };
-}
-
-// True when this binary's allocation functions are the ones called (a tool such as valgrind
-// puts its own in their place; then nothing here can fail an allocation).
-bool FailuresCanBeInjected()
-{
-    ArmFailure(1);
-    bool failed = false;
-    try {
-        // A direct call, not a new-expression, which the optimiser may leave out.
-        ::operator delete(::operator new(sizeof(int)));
-    } catch (const std::bad_alloc&) {
-        failed = true;
-    }
-    Disarm();
-    return failed;
 }
 
 TEST(AllocationFailure, EveryModelOperationLeavesAWholeModel)

@@ -28,6 +28,7 @@
 #include "UtG2IndexedModel.h"
 #include "UtG2Observer.h"
 #include "UtG2TextForm.h"
+#include "support/TextBuf.h"
 
 namespace {
 
@@ -104,33 +105,6 @@ struct Row
     bool throwingBuffer = false;  // the text comes from a buffer that throws at its '!'
 };
 
-// A stream buffer over a text, one character at a time, that throws std::runtime_error
-// instead of handing out a '!' (a device lost half way).
-class ThrowingBuf : public std::streambuf
-{
-public:
-    explicit ThrowingBuf(std::string text) : m_Text(std::move(text)) {}
-
-protected:
-    int_type underflow() override
-    {
-        if (m_At >= m_Text.size()) {
-            return traits_type::eof();
-        }
-        if (m_Text[m_At] == '!') {
-            throw std::runtime_error("device lost");
-        }
-        m_Char = m_Text[m_At++];
-        setg(&m_Char, &m_Char, &m_Char + 1);
-        return traits_type::to_int_type(m_Char);
-    }
-
-private:
-    std::string m_Text;
-    std::size_t m_At = 0;
-    char m_Char = 0;
-};
-
 const std::ios_base::iostate kNone = std::ios_base::goodbit;
 const std::ios_base::iostate kFailBad = std::ios_base::failbit | std::ios_base::badbit;
 const std::ios_base::iostate kEof = std::ios_base::eofbit;
@@ -187,7 +161,7 @@ TEST(ReadContract, EveryWayOutAnnouncesAndKeepsWhatWasRead)
             model->AddListener(&recorder);
 
             std::istringstream text(row.text);
-            ThrowingBuf throwing(row.text);
+            texttest::TextBuf throwing(row.text, true, 0, '!');
             std::istream is(row.throwingBuffer ? static_cast<std::streambuf*>(&throwing)
                                                : text.rdbuf());
             is.exceptions(row.mask);

@@ -82,6 +82,24 @@ Drawn Draw(LodCanvas& canvas, const Points& polyline, const ExPolyline::Level* l
     return drawn;
 }
 
+// At three zooms, `walk` drawn whole and drawn through the chunk boxes of `full` (its level
+// with every point) give the same chains and dots.
+void ExpectChunksDrawAsWhole(const Points& walk, const ExPolyline::Level& full)
+{
+    LodCanvas canvas;
+    for (double zoom : {1.0, 0.25, 4.0}) {
+        SCOPED_TRACE(zoom);
+        LodView view = UnitView();
+        view.zoom = zoom;
+        canvas.BeginFrame(view);
+        const Drawn plain = Draw(canvas, walk);
+        canvas.BeginFrame(view);
+        const Drawn chunked = Draw(canvas, walk, &full);
+        EXPECT_EQ(chunked.chains, plain.chains);
+        EXPECT_EQ(chunked.dots, plain.dots);
+    }
+}
+
 TEST(LodCanvasTest, PixelsFollowTheCameraRule)
 {
     // Odd sizes and a region that is not pixel-aligned, so that truncation and the anchor show.
@@ -188,18 +206,7 @@ TEST(LodCanvasTest, LevelsAndChunkSkippingDrawWhatTheFullPolylineDraws)
     const ExPolyline::Level& full = polyline.GetLevel(-30);  // cells far under a pixel
     EXPECT_EQ(full.points.size(), walk.size());
 
-    LodCanvas canvas;
-    for (double zoom : {1.0, 0.25, 4.0}) {
-        SCOPED_TRACE(zoom);
-        LodView view = UnitView();
-        view.zoom = zoom;
-        canvas.BeginFrame(view);
-        const Drawn plain = Draw(canvas, walk);
-        canvas.BeginFrame(view);
-        const Drawn chunked = Draw(canvas, walk, &full);
-        EXPECT_EQ(chunked.chains, plain.chains);
-        EXPECT_EQ(chunked.dots, plain.dots);
-    }
+    ExpectChunksDrawAsWhole(walk, full);
 
     // A coarse level: the kept points are points of the walk in order, first and last among
     // them, and no dropped point lies farther than the tolerance (32 units) from the piece
@@ -260,18 +267,9 @@ TEST(LodCanvasTest, ChunkSkippingKeepsThePieceIntoASkippedChunk)
             walk.push_back({walk.back().x + dx, walk.back().y + dy});
         }
         ExPolyline polyline(walk);
-        const ExPolyline::Level& full = polyline.GetLevel(-30);
-        LodCanvas canvas;
-        for (double zoom : {1.0, 0.25, 4.0}) {
-            SCOPED_TRACE(zoom);
-            LodView view = UnitView();
-            view.zoom = zoom;
-            canvas.BeginFrame(view);
-            const Drawn plain = Draw(canvas, walk);
-            canvas.BeginFrame(view);
-            const Drawn chunked = Draw(canvas, walk, &full);
-            ASSERT_EQ(chunked.chains, plain.chains);
-            ASSERT_EQ(chunked.dots, plain.dots);
+        ExpectChunksDrawAsWhole(walk, polyline.GetLevel(-30));
+        if (::testing::Test::HasFailure()) {
+            return;
         }
     }
 }

@@ -33,39 +33,13 @@
 
 #include "UtG2TextForm.h"
 #include "support/FailingAllocator.h"
+#include "support/TextBuf.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A read-only stream buffer over a string whose get area is [0, split) first, then the rest:
-// with split = 1 and a one-character rest each time it is the one-character buffer.
-class SplitBuf : public std::streambuf
-{
-public:
-    SplitBuf(std::string text, std::size_t split, bool oneByOne)
-        : m_Text(std::move(text)), m_Split(split), m_OneByOne(oneByOne)
-    {}
-
-protected:
-    int_type underflow() override
-    {
-        if (m_At >= m_Text.size()) {
-            return traits_type::eof();
-        }
-        std::size_t to = m_OneByOne ? m_At + 1 : (m_At < m_Split ? m_Split : m_Text.size());
-        char* base = &m_Text[0];
-        setg(base + m_At, base + m_At, base + to);
-        m_At = to;
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string m_Text;
-    std::size_t m_Split;
-    bool m_OneByOne;
-    std::size_t m_At = 0;
-};
+using texttest::TextBuf;
 
 // What one read did.
 struct Outcome
@@ -145,7 +119,7 @@ std::vector<std::pair<std::string, Outcome>> ReadEveryWay(const std::string& tex
         outcomes.emplace_back("string stream", read(is, mask));
     }
     {
-        SplitBuf one(text, 1, true);
+        TextBuf one(text, true);
         std::istream is(&one);
         outcomes.emplace_back("one-character buffer", read(is, mask));
     }
@@ -158,7 +132,7 @@ std::vector<std::pair<std::string, Outcome>> ReadEveryWay(const std::string& tex
         outcomes.emplace_back("unbuffered file", read(is, mask));
     }
     for (std::size_t split = 1; split < text.size(); ++split) {
-        SplitBuf two(text, split, false);
+        TextBuf two(text, false, split);
         std::istream is(&two);
         outcomes.emplace_back("boundary after " + std::to_string(split), read(is, mask));
     }
@@ -372,16 +346,7 @@ TEST_F(TextNumberTable, NanPayloadsRoundTripToTheBit)
 // never as a field that failed.
 TEST_F(TextNumberTable, OutOfMemoryPropagatesWhateverTheMask)
 {
-    // Under valgrind the tool's operator new takes the place of the test's: nothing can fail.
-    alloctest::ArmFailure(1);
-    bool injected = false;
-    try {
-        ::operator delete(::operator new(sizeof(int)));
-    } catch (const std::bad_alloc&) {
-        injected = true;
-    }
-    alloctest::Disarm();
-    if (!injected) {
+    if (!alloctest::FailuresCanBeInjected()) {
         GTEST_SKIP() << "the allocation functions are replaced by the tool running this test";
     }
     const std::string longWord(40, 'w');
@@ -389,7 +354,7 @@ TEST_F(TextNumberTable, OutOfMemoryPropagatesWhateverTheMask)
     for (const std::ios_base::iostate mask : {kGood, kFail, std::ios_base::badbit}) {
         SCOPED_TRACE(StateName(mask));
         for (const bool word : {true, false}) {
-            SplitBuf one(word ? longWord : longNumber, 1, true);
+            TextBuf one(word ? longWord : longNumber, true);
             std::istream is(&one);
             is.exceptions(mask);
             std::string text = "kept";
