@@ -79,7 +79,12 @@ public:
     /// stream's state meets it (eofbit after a complete text that ends without white space,
     /// for instance; the entities read stay). An exception from an entity's Read (that entity
     /// is deleted, never stored), the factory, an observer or an allocation propagates after
-    /// the announcement, with the entities stored before it kept.
+    /// the announcement, with the entities stored before it kept. Out of memory is never
+    /// taken for bad text: std::bad_alloc from anywhere inside (a class name, an entity, the
+    /// model, a standard extractor an entity calls, which while reading is asked to pass on
+    /// what it catches) propagates so. An exception other than std::bad_alloc that comes out
+    /// once the stream is bad is the stream failing, as the extractors keep it: reading stops
+    /// there with badbit and failbit set, as for bad text.
     void Read(std::istream& is) override;
 
     // --- membership ---------------------------------------------------------------------

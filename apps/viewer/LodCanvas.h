@@ -150,21 +150,27 @@ void LodCanvas::Walk(const std::vector<ZnV2DT<float>>& polyline,
     const std::size_t none = static_cast<std::size_t>(-1);
     std::size_t nextChunk = chunked ? 0 : none;  // the first point of the next chunk
     for (std::size_t i = 0; i < polyline.size(); ++i) {
+        // The first point of a chunk is also the last of the chunk before: the piece into it
+        // is drawn before a chunk off screen is skipped.
+        bool skipChunk = false;
         if (i == nextChunk) {
             const std::size_t c = i / chunk;
             nextChunk = c + 1 < boxes->size() ? i + chunk : none;
-            if (i + 1 < polyline.size() && !Shows((*boxes)[c])) {
+            skipChunk = i + 1 < polyline.size() && !Shows((*boxes)[c]);
+        }
+        auto skip = [&]() {
+            if (skipChunk) {
                 close();  // nothing of this chunk is on screen: on to its last point
                 havePrevious = false;
                 i = std::min(i + chunk, polyline.size() - 1) - 1;
-                continue;
             }
-        }
+        };
         const ZnV2DT<float>& point = polyline[i];
         const double ox = OffsetX(point.x), oy = OffsetY(point.y);
         if (!std::isfinite(ox) || !std::isfinite(oy)) {
             close();  // no piece can be drawn to or from a point that is not finite
             havePrevious = false;
+            skip();
             continue;
         }
         const unsigned code = Outcode(ox, oy);
@@ -197,6 +203,7 @@ void LodCanvas::Walk(const std::vector<ZnV2DT<float>>& polyline,
         py = oy;
         previous = code;
         havePrevious = true;
+        skip();
     }
     close();
 }

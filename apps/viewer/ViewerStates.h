@@ -16,7 +16,7 @@ class G2BsEntity;
 class SdlDrawMngr;
 class ViewerCamera;
 template <typename T>
-class ZnMB2DT;
+struct ZnMB2DT;
 
 /// What a state may ask of the window besides the model: the camera, picking, the selection,
 /// the edits it makes (each one undo step) and the status line. The window implements it and

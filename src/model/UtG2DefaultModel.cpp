@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <istream>
 #include <iterator>
+#include <new>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -255,21 +256,37 @@ void UtG2DefaultModel::Read(std::istream& is)
 {
     DeleteAll();
     // From here on every way out announces "REDRAW". The stream's exception mask is set aside
-    // while reading, so that a stream that throws on failbit, badbit or eofbit cannot leave
-    // half way; putting the mask back at the end raises the stream's own exception, after the
+    // while reading, so that a stream that throws on failbit or eofbit cannot leave half way;
+    // putting the mask back at the end raises the stream's own exception, after the
     // announcement. An exception from an entity, the factory, an observer of Add or an
     // allocation propagates after the announcement too. A catch, not a scope guard: the
     // announcement may throw, which a destructor could not pass on while unwinding.
     const std::ios_base::iostate mask = is.exceptions();
     is.exceptions(std::ios_base::goodbit);
+    // Only badbit is asked while reading (of a stream not bad yet): the standard extractors
+    // an entity uses then pass on what they caught (std::bad_alloc among it) instead of
+    // keeping it as badbit, so that running out of memory is never taken for bad text. Any
+    // other exception that comes out while the stream is bad is the stream failing, which
+    // the extractors would have kept as badbit: reading stops there, as it did.
+    const bool watching = !is.bad();
+    if (watching) {
+        is.exceptions(std::ios_base::badbit);
+    }
     bool complete = false;
     try {
         complete = ReadEntities(is);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         RestoreExceptionsQuietly(is, mask);
         NotityAll(RedrawMessage());
         throw;
+    } catch (...) {
+        if (!(watching && is.bad())) {
+            RestoreExceptionsQuietly(is, mask);
+            NotityAll(RedrawMessage());
+            throw;
+        }
     }
+    is.exceptions(std::ios_base::goodbit);
     if (!complete) {
         is.setstate(std::ios_base::failbit);
     }

@@ -4,12 +4,25 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <istream>
+#include <limits>
+#include <new>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
+
+// Where the standard library has no floating-point from_chars (libc++), the build points
+// QRUTGEOM2D_FAST_FLOAT at the header-only fast_float, a build-time dependency only: nothing
+// of it is in the installed headers or the link interface.
+#if defined(QRUTGEOM2D_FAST_FLOAT)
+#include <fast_float/fast_float.h>
+#endif
 
 namespace {
 
@@ -42,6 +55,15 @@ void SetBadAndRethrowIfAsked(std::ios& stream)
     if ((stream.exceptions() & std::ios_base::badbit) != 0) {
         // cppcheck-suppress rethrowNoCurrentException ; only ever called from a catch block
         throw;
+    }
+}
+
+// Sets badbit without throwing, for an exception that goes on whatever the mask says.
+void SetBadQuietly(std::ios& stream)
+{
+    try {
+        stream.setstate(std::ios_base::badbit);
+    } catch (...) {
     }
 }
 
@@ -185,23 +207,180 @@ bool Continues(char c, bool allowFloat)
     return IsDigit(c) || (allowFloat && (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'));
 }
 
-// Parses [first, last) whole: an optional sign (a plus is dropped, as from_chars takes none),
-// then what from_chars accepts. False for anything else, including a sign alone.
+// from_chars for every number type, without a sign before the digits other than a minus.
+// Floating-point values out of range give result_out_of_range on both implementations (a
+// fast_float infinity is turned into it); an underflow may give it too, or a zero.
+template <typename T>
+std::from_chars_result Convert(const char* first, const char* last, T& value)
+{
+#if defined(QRUTGEOM2D_FAST_FLOAT)
+    if constexpr (std::is_floating_point_v<T>) {
+        T parsed{};
+        const auto result = fast_float::from_chars(first, last, parsed);
+        if (result.ec == std::errc() && std::isinf(parsed)) {
+            return {result.ptr, std::errc::result_out_of_range};
+        }
+        if (result.ec == std::errc()) {
+            value = parsed;
+        }
+        return {result.ptr, result.ec};
+    } else {
+        return std::from_chars(first, last, value);
+    }
+#else
+    return std::from_chars(first, last, value);
+#endif
+}
+
+// Whether the decimal text [first, last) (digits, an optional fraction and exponent, no sign)
+// has a magnitude below 1, so that a value out of range is an underflow, not an overflow.
+bool BelowOne(const char* first, const char* last)
+{
+    long long lead = 0;  // decimal exponent of the first significant digit, before the exponent
+    bool found = false;
+    const char* p = first;
+    for (; p != last && IsDigit(*p); ++p) {
+        if (found) {
+            ++lead;
+        } else if (*p != '0') {
+            found = true;
+        }
+    }
+    if (p != last && *p == '.') {
+        for (++p; p != last && IsDigit(*p); ++p) {
+            if (!found) {
+                --lead;
+                found = *p != '0';
+            }
+        }
+    }
+    if (!found) {
+        return true;
+    }
+    long long exponent = 0;
+    if (p != last && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p != last && *p == '-';
+        if (p != last && (*p == '-' || *p == '+')) {
+            ++p;
+        }
+        constexpr long long kCap = 1000000000LL;  // far beyond any type's range
+        for (; p != last && IsDigit(*p); ++p) {
+            exponent = exponent < kCap ? exponent * 10 + (*p - '0') : kCap;
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    return lead + exponent < 0;
+}
+
+// The bits of a floating-point type's NaN: its significand mask and its quiet bit.
+template <typename T>
+struct NanBits
+{
+    using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    static constexpr int kSignificand = std::numeric_limits<T>::digits - 1;
+    static constexpr Bits kMask = (Bits{1} << kSignificand) - 1;
+    static constexpr Bits kQuiet = Bits{1} << (kSignificand - 1);
+    static constexpr Bits kSign = Bits{1} << (sizeof(T) * 8 - 1);
+    static constexpr Bits kExponent = ~kSign & ~kMask;
+    static Bits Of(T value)
+    {
+        Bits bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        return bits;
+    }
+    static T From(Bits bits)
+    {
+        T value{};
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+};
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "the text form needs IEEE 754 float and double");
+
+// The NaN for "nan" or "nan(chars)": `chars` "0x<hex>" is a quiet NaN with that payload (as C's
+// strtod reads it), "s0x<hex>" a signalling one; any other chars (or a payload that does not
+// fit) give the default quiet NaN.
+template <typename T>
+T MakeNan(bool negative, const char* chars, const char* end)
+{
+    using N = NanBits<T>;
+    typename N::Bits significand = N::kQuiet;
+    bool quiet = true;
+    const char* p = chars;
+    if (p != end && (*p == 's' || *p == 'S')) {
+        quiet = false;
+        ++p;
+    }
+    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        typename N::Bits payload = 0;
+        bool fits = true;
+        for (p += 2; p != end; ++p) {
+            const int c = Lower(static_cast<unsigned char>(*p));
+            const int digit = IsDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+            if (digit < 0 || payload > ((N::kQuiet - 1) >> 4)) {
+                fits = false;
+                break;
+            }
+            payload = (payload << 4) | static_cast<typename N::Bits>(digit);
+        }
+        if (fits && (quiet || payload != 0)) {
+            significand = (quiet ? N::kQuiet : 0) | payload;
+        }
+    }
+    return N::From((negative ? N::kSign : 0) | N::kExponent | significand);
+}
+
+// Parses [first, last) whole: an optional sign, then what from_chars accepts, or for floating
+// point types "inf", "infinity", "nan", "nan(chars)" (letters in lower case, as ScanToken
+// gives them). An underflow reads as a zero of the text's sign (as `>>` reads it through
+// strtod); an overflow, a sign alone, two signs or a minus on an unsigned type: false.
 template <typename T>
 bool ParseToken(const char* first, const char* last, T& value)
 {
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && (*first == '-' || *first == '+')) {
+    bool negative = false;
+    const char* digits = first;
+    if (digits != last && (*digits == '+' || *digits == '-')) {
+        negative = *digits == '-';
+        ++digits;
+    }
+    if (digits == last || *digits == '+' || *digits == '-') {
+        return false;
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isalpha(static_cast<unsigned char>(*digits))) {
+            const std::string_view word(digits, static_cast<std::size_t>(last - digits));
+            if (word == "inf" || word == "infinity") {
+                value = negative ? -std::numeric_limits<T>::infinity()
+                                 : std::numeric_limits<T>::infinity();
+                return true;
+            }
+            if (word == "nan") {
+                value = MakeNan<T>(negative, last, last);
+                return true;
+            }
+            if (word.size() >= 5 && word.substr(0, 4) == "nan(" && word.back() == ')') {
+                value = MakeNan<T>(negative, digits + 4, last - 1);
+                return true;
+            }
             return false;
         }
     }
-    if (first == last) {
+    // from_chars takes a minus but no plus.
+    const char* from = *first == '+' ? digits : first;
+    T parsed{};
+    const auto result = Convert(from, last, parsed);
+    if (result.ptr != last) {
         return false;
     }
-    T parsed{};
-    const auto result = std::from_chars(first, last, parsed);
-    if (result.ec != std::errc() || result.ptr != last) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (result.ec == std::errc::result_out_of_range && BelowOne(digits, last)) {
+            value = negative ? -T{0} : T{0};
+            return true;
+        }
+    }
+    if (result.ec != std::errc()) {
         return false;
     }
     value = parsed;
@@ -230,26 +409,32 @@ int SkipStreamSpace(std::streambuf& sb)
 }
 
 template <typename T>
-bool ReadNumber(std::istream& is, T& value, bool allowFloat)
+bool ReadNumber(std::istream& is, T& value)
 {
+    constexpr bool allowFloat = std::is_floating_point_v<T>;
     // White space is skipped below, as in "C", whatever skipws says.
     if (!Ready(is, true)) {
         return false;
     }
+    // The state is set once, after the text is taken, so that a stream that asks for
+    // exceptions on failbit or eofbit gets them as from `>>`: std::ios_base::failure with the
+    // state set, not badbit.
     std::ios_base::iostate state = std::ios_base::goodbit;
     bool ok = false;
     try {
         std::streambuf& sb = *is.rdbuf();
-        // Fast path: white space and the number both inside the buffered characters.
+        // Fast path: white space and the number both inside the buffered characters, so the
+        // text is taken exactly as the character-by-character scan below takes it.
         const char* start = GetArea::Next(sb);
         const char* end = GetArea::End(sb);
         const char* p = SkipBufferedSpace(start, end);
-        // Most numbers: from_chars straight on the buffer, taken when the character after
-        // what it read would also end ScanToken's scan (so both read the same text).
-        if (p != end && *p != '+' &&
-            !(allowFloat && std::isalpha(static_cast<unsigned char>(*p)))) {
+        // Most numbers: from_chars straight on the buffer, taken when it read a number that
+        // starts with a digit or a point (a minus before one) and the character after what it
+        // read would also end the scan (so both read the same text).
+        const char* digits = p != end && *p == '-' ? p + 1 : p;
+        if (digits != end && (IsDigit(*digits) || *digits == '.')) {
             T parsed{};
-            const auto result = std::from_chars(p, end, parsed);
+            const auto result = Convert(p, end, parsed);
             if (result.ec == std::errc() && result.ptr != end &&
                 !Continues(*result.ptr, allowFloat)) {
                 value = parsed;
@@ -260,19 +445,19 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
         if (const char* last = ScanBuffered(p, end, allowFloat)) {
             ok = last != p && ParseToken(p, last, value);
             GetArea::Skip(sb, static_cast<int>(last - start));
-            if (!ok) {
-                is.setstate(std::ios_base::failbit);
+        } else {
+            SkipStreamSpace(sb);
+            std::string token;
+            bool atEnd = false;
+            ScanToken(sb, allowFloat, token, atEnd);
+            if (atEnd) {
+                state |= std::ios_base::eofbit;
             }
-            return ok;
+            ok = !token.empty() && ParseToken(token.data(), token.data() + token.size(), value);
         }
-        SkipStreamSpace(sb);
-        std::string token;
-        bool atEnd = false;
-        ScanToken(sb, allowFloat, token, atEnd);
-        if (atEnd) {
-            state |= std::ios_base::eofbit;
-        }
-        ok = !token.empty() && ParseToken(token.data(), token.data() + token.size(), value);
+    } catch (const std::bad_alloc&) {
+        SetBadQuietly(is);
+        throw;
     } catch (...) {
         SetBadAndRethrowIfAsked(is);
         return false;
@@ -281,9 +466,41 @@ bool ReadNumber(std::istream& is, T& value, bool allowFloat)
         state |= std::ios_base::failbit;
     }
     if (state != std::ios_base::goodbit) {
-        is.setstate(state);
+        is.setstate(state);  // throws std::ios_base::failure when the mask asks, as `>>` does
     }
     return ok;
+}
+
+// A NaN, written here on every standard library (libc++'s to_chars writes "-nan(ind)"): the
+// default quiet one as "nan", any other as "nan(0x<payload>)" (quiet) or "nan(s0x<payload>)"
+// (signalling), a minus before it when the sign bit is set. Returns the end of the text, or
+// null for every other value, which to_chars writes.
+template <typename T>
+char* WriteNan(char* out, T value)
+{
+    using N = NanBits<T>;
+    const typename N::Bits bits = N::Of(value);
+    if (!std::isnan(value)) {
+        return nullptr;
+    }
+    if ((bits & N::kSign) != 0) {
+        *out++ = '-';
+    }
+    for (const char c : {'n', 'a', 'n'}) {
+        *out++ = c;
+    }
+    if ((bits & N::kMask) == N::kQuiet) {
+        return out;
+    }
+    *out++ = '(';
+    if ((bits & N::kQuiet) == 0) {
+        *out++ = 's';
+    }
+    *out++ = '0';
+    *out++ = 'x';
+    out = std::to_chars(out, out + 16, bits & (N::kQuiet - 1), 16).ptr;
+    *out++ = ')';
+    return out;
 }
 
 template <typename T>
@@ -298,8 +515,14 @@ void WriteNumberText(std::ostream& os, T value, bool leadingSpace)
     if (leadingSpace) {
         *first++ = ' ';
     }
-    const auto result = std::to_chars(first, text.data() + text.size(), value);
-    const std::streamsize length = result.ptr - text.data();
+    char* last = nullptr;
+    if constexpr (std::is_floating_point_v<T>) {
+        last = WriteNan(first, value);
+    }
+    if (last == nullptr) {
+        last = std::to_chars(first, text.data() + text.size(), value).ptr;
+    }
+    const std::streamsize length = last - text.data();
     try {
         if (os.rdbuf()->sputn(text.data(), length) != length) {
             os.setstate(std::ios_base::badbit);
@@ -325,7 +548,52 @@ void UtG2TextForm::WriteField(std::ostream& os, double value)
     WriteNumberText(os, value, true);
 }
 
+void UtG2TextForm::WriteField(std::ostream& os, signed char value)
+{
+    WriteNumberText(os, value, true);
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, unsigned char value)
+{
+    WriteNumberText(os, value, true);
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, short value)
+{
+    WriteNumberText(os, value, true);
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, unsigned short value)
+{
+    WriteNumberText(os, value, true);
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, int value)
+{
+    WriteNumberText(os, value, true);
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, unsigned int value)
+{
+    WriteNumberText(os, value, true);
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, long value)
+{
+    WriteNumberText(os, value, true);
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, unsigned long value)
+{
+    WriteNumberText(os, value, true);
+}
+
 void UtG2TextForm::WriteField(std::ostream& os, long long value)
+{
+    WriteNumberText(os, value, true);
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, unsigned long long value)
 {
     WriteNumberText(os, value, true);
 }
@@ -337,22 +605,62 @@ void UtG2TextForm::WriteNumber(std::ostream& os, double value)
 
 bool UtG2TextForm::ReadField(std::istream& is, float& value)
 {
-    return ReadNumber(is, value, true);
+    return ReadNumber(is, value);
 }
 
 bool UtG2TextForm::ReadField(std::istream& is, double& value)
 {
-    return ReadNumber(is, value, true);
+    return ReadNumber(is, value);
 }
 
-bool UtG2TextForm::ReadField(std::istream& is, long long& value)
+bool UtG2TextForm::ReadField(std::istream& is, signed char& value)
 {
-    return ReadNumber(is, value, false);
+    return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, unsigned char& value)
+{
+    return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, short& value)
+{
+    return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, unsigned short& value)
+{
+    return ReadNumber(is, value);
 }
 
 bool UtG2TextForm::ReadField(std::istream& is, int& value)
 {
-    return ReadNumber(is, value, false);
+    return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, unsigned int& value)
+{
+    return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, long& value)
+{
+    return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, unsigned long& value)
+{
+    return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, long long& value)
+{
+    return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, unsigned long long& value)
+{
+    return ReadNumber(is, value);
 }
 
 bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
@@ -391,6 +699,9 @@ bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
         } else {
             word.swap(taken);
         }
+    } catch (const std::bad_alloc&) {
+        SetBadQuietly(is);
+        throw;
     } catch (...) {
         SetBadAndRethrowIfAsked(is);
         return false;

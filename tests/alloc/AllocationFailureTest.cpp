@@ -5,11 +5,17 @@
 // its own entities, every entity is held once and alive), nothing may leak (counted here, and
 // by LeakSanitizer in the sanitizer build), and the operation must either have taken effect as
 // in a run without failure or have left everything as it was; Read, which deletes before it
-// reads, must keep a prefix of the text's entities and still announce. The number of failure
+// reads, must keep a prefix of the text's entities, still announce, and never take running out
+// of memory for bad text (std::bad_alloc comes out, or the whole text was read). The class
+// names are long enough to allocate, and one text is long enough for an index three levels
+// high. The number of failure
 // points each operation covered is printed (docs/reliability.md records the figures).
 //
 // Regression: when the indexed model's tree insert succeeded and its key table's insert then
 // ran out of memory, the tree kept an entry with no key, and a later query read freed memory.
+// Regression: with a 38-character class name and the 1st, 6th or 8th allocation failing, Read
+// returned normally with badbit and failbit set and 0 to 2 entities kept: out of memory
+// reported as bad text (the text reader kept the std::bad_alloc as badbit).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,10 +40,15 @@
 
 using alloctest::ArmFailure;
 using alloctest::Disarm;
+using alloctest::FailuresCanBeInjected;
 
 namespace {
 
-// "AllocTile id x y": a 2 x 2 square at (x, y), counted while alive.
+// A class name long enough that the string holding it allocates (32 characters and more).
+constexpr char kTileName[] = "AllocationFailureTestTileWithALongName";
+constexpr char kStreamTileName[] = "AllocationFailureTestTileReadThroughExtractors";
+
+// "<kTileName> id x y": a 2 x 2 square at (x, y), counted while alive.
 class Tile : public G2BsEntity
 {
 public:
@@ -58,7 +69,7 @@ public:
     G2BsEntity* Clone() const override { return new Tile(*this); }
     void Write(std::ostream& os) override
     {
-        os.write("AllocTile", 9);
+        os.write(kTileName, sizeof kTileName - 1);
         UtG2TextForm::WriteField(os, static_cast<long long>(m_Id));
         UtG2TextForm::WriteField(os, m_BoundingBox.min.x);
         UtG2TextForm::WriteField(os, m_BoundingBox.min.y);
@@ -81,13 +92,40 @@ public:
         m_BoundingBox.valid = true;
     }
     int Id() const { return m_Id; }
+    void Renumber(int id) { m_Id = id; }
 
 private:
     int m_Id;
 };
 
+// The same tile, written and read through the stream's own `<<` and `>>` (which allocate
+// inside the extractor, where the standard library catches what is thrown).
+class StreamTile : public Tile
+{
+public:
+    StreamTile() = default;
+    StreamTile(int id, float x, float y) : Tile(id, x, y) {}
+    G2BsEntity* Clone() const override { return new StreamTile(*this); }
+    void Write(std::ostream& os) override
+    {
+        os << kStreamTileName << ' ' << Id() << ' ' << m_BoundingBox.min.x << ' '
+           << m_BoundingBox.min.y;
+    }
+    void Read(std::istream& is) override
+    {
+        int id = 0;
+        float x = 0;
+        float y = 0;
+        if (is >> id >> x >> y) {
+            Renumber(id);
+            Place(x, y);
+        }
+    }
+};
+
 const bool kRegistered =
-    BsRegisterClassName("AllocTile", [] { return static_cast<G2BsEntity*>(new Tile); });
+    BsRegisterClassName(kTileName, [] { return static_cast<G2BsEntity*>(new Tile); }) &&
+    BsRegisterClassName(kStreamTileName, [] { return static_cast<G2BsEntity*>(new StreamTile); });
 
 // Counts messages; allocates nothing, so it never fails itself.
 class Counter : public UtG2Observer
@@ -103,7 +141,8 @@ enum class Kind
     Indexed
 };
 
-std::unique_ptr<UtG2DefaultModel> MakeModel(Kind kind, int count, int firstId, Counter* counter)
+std::unique_ptr<UtG2DefaultModel> MakeModel(Kind kind, int count, int firstId, Counter* counter,
+                                            bool streamTiles = false)
 {
     std::unique_ptr<UtG2DefaultModel> model;
     if (kind == Kind::Indexed) {
@@ -112,8 +151,9 @@ std::unique_ptr<UtG2DefaultModel> MakeModel(Kind kind, int count, int firstId, C
         model = std::make_unique<UtG2DefaultModel>();
     }
     for (int i = 0; i < count; ++i) {
-        model->Add(
-            new Tile(firstId + i, static_cast<float>((i * 7) % 13), static_cast<float>(i % 5)));
+        const float x = static_cast<float>((i * 7) % 13);
+        const float y = static_cast<float>(i % 5);
+        model->Add(streamTiles ? new StreamTile(firstId + i, x, y) : new Tile(firstId + i, x, y));
     }
     if (counter != nullptr) {
         model->AddListener(counter);
@@ -309,6 +349,13 @@ int CoverEveryFailurePoint(Kind kind, const Operation& op, int size)
                       referenceAfter.find('\n'))
                 << after;
             EXPECT_EQ(w->counter.heard - heardBefore, Held(w->model.get()) + 1);
+            // Out of memory is never taken for bad text: either std::bad_alloc came out, or
+            // the failure was absorbed (the indexed model's index, a cache, is dropped and
+            // the queries walk the list) and the whole text was read.
+            if (reached && !threw) {
+                EXPECT_EQ(after, referenceAfter) << "out of memory reported as bad text";
+                EXPECT_FALSE(w->in->fail()) << "out of memory reported as bad text";
+            }
         } else if (!reached) {
             EXPECT_FALSE(threw);
             EXPECT_EQ(ResultOf(*w), reference);
@@ -339,6 +386,20 @@ Model& As(Work& w)
     return static_cast<Model&>(*w.model);
 }
 
+// The text of a model of `count` entities, for Read to read.
+std::function<void(Work&)> ReadSource(int count, bool streamTiles)
+{
+    return [count, streamTiles](Work& w) {
+        std::unique_ptr<UtG2DefaultModel> source =
+            MakeModel(w.kind, count, 500, nullptr, streamTiles);
+        w.in = std::make_unique<std::istringstream>(Describe(*source));
+    };
+}
+
+// Enough entities that the indexed model's packed tree is three levels high (16 entries a
+// node: more than 256 entities).
+constexpr int kDeep = 300;
+
 std::vector<Operation> ModelOperations()
 {
     auto none = [](Work&) {};
@@ -357,11 +418,11 @@ std::vector<Operation> ModelOperations()
          [](Work& w) { w.one = w.model->Remove(w.target); }, false, false, true},
         {"Remove(box)", [](Work& w) { w.owned = true; },
          [](Work& w) { w.list = w.model->Remove(Window(1)); }, false, false, true},
-        {"Read",
-         [](Work& w) {
-             std::unique_ptr<UtG2DefaultModel> source = MakeModel(w.kind, 20, 500, nullptr);
-             w.in = std::make_unique<std::istringstream>(Describe(*source));
-         },
+        {"Read (20 entities)", ReadSource(20, false), [](Work& w) { w.model->Read(*w.in); }, false,
+         true},
+        {"Read (300 entities: an index three levels high)", ReadSource(kDeep, false),
+         [](Work& w) { w.model->Read(*w.in); }, false, true},
+        {"Read (20 entities read through >>)", ReadSource(20, true),
          [](Work& w) { w.model->Read(*w.in); }, false, true},
         {"Write", [](Work& w) { w.out = std::make_unique<std::ostringstream>(); },
          [](Work& w) { w.model->Write(*w.out); }},
@@ -417,22 +478,6 @@ std::vector<Operation> ModelOperations()
              w.one = last;
          }},
     };
-}
-
-// True when this binary's allocation functions are the ones called (a tool such as valgrind
-// puts its own in their place; then nothing here can fail an allocation).
-bool FailuresCanBeInjected()
-{
-    ArmFailure(1);
-    bool failed = false;
-    try {
-        // A direct call, not a new-expression, which the optimiser may leave out.
-        ::operator delete(::operator new(sizeof(int)));
-    } catch (const std::bad_alloc&) {
-        failed = true;
-    }
-    Disarm();
-    return failed;
 }
 
 TEST(AllocationFailure, EveryModelOperationLeavesAWholeModel)

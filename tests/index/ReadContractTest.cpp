@@ -17,7 +17,9 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BsObjectFactory.h"
@@ -26,6 +28,7 @@
 #include "UtG2IndexedModel.h"
 #include "UtG2Observer.h"
 #include "UtG2TextForm.h"
+#include "support/TextBuf.h"
 
 namespace {
 
@@ -98,7 +101,8 @@ struct Row
     const char* text;
     int kept;
     Outcome outcome;
-    bool failbit;  // left set on the stream
+    bool failbit;                 // left set on the stream
+    bool throwingBuffer = false;  // the text comes from a buffer that throws at its '!'
 };
 
 const std::ios_base::iostate kNone = std::ios_base::goodbit;
@@ -124,6 +128,12 @@ const std::vector<Row> kRows = {
      Outcome::EntityError, false},
     {"throwing entity, failbit|badbit", kFailBad,
      "3\nReadTile 0 0 \nReadTile 666 0 \nReadTile 1 1 \n", 1, Outcome::EntityError, false},
+    // The stream buffer throws: the stream failing, kept as badbit as the extractors keep it
+    // (not the entity's error), so reading stops there; the mask then throws as for bad text.
+    {"stream buffer throws, no mask", kNone, "2\nReadTile 0 0 \nReadTile 5 !", 1, Outcome::Returns,
+     true, true},
+    {"stream buffer throws, failbit|badbit", kFailBad, "2\nReadTile 0 0 \nReadTile 5 !", 1,
+     Outcome::StreamFailure, true, true},
 };
 
 struct ModelKind
@@ -150,7 +160,10 @@ TEST(ReadContract, EveryWayOutAnnouncesAndKeepsWhatWasRead)
             SizeRecorder recorder(model.get());
             model->AddListener(&recorder);
 
-            std::istringstream is(row.text);
+            std::istringstream text(row.text);
+            texttest::TextBuf throwing(row.text, true, 0, '!');
+            std::istream is(row.throwingBuffer ? static_cast<std::streambuf*>(&throwing)
+                                               : text.rdbuf());
             is.exceptions(row.mask);
             Outcome outcome = Outcome::Returns;
             try {
@@ -163,6 +176,7 @@ TEST(ReadContract, EveryWayOutAnnouncesAndKeepsWhatWasRead)
             EXPECT_EQ(outcome, row.outcome);
             EXPECT_EQ(is.exceptions(), row.mask) << "the mask is left as found";
             EXPECT_EQ(is.fail(), row.failbit);
+            EXPECT_EQ(is.bad(), row.throwingBuffer);
 
             // One "REDRAW" per stored entity and the final one, which sees what stays.
             EXPECT_EQ(recorder.heard.size(), static_cast<std::size_t>(row.kept + 1));

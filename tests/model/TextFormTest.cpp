@@ -19,31 +19,11 @@
 #include <vector>
 
 #include "UtG2TextForm.h"
+#include "support/TextBuf.h"
 
 namespace {
 
-// A read-only stream buffer over a string with a get area of one character.
-class TrickleBuf : public std::streambuf
-{
-public:
-    explicit TrickleBuf(std::string text) : m_Text(std::move(text)) {}
-
-protected:
-    int_type underflow() override
-    {
-        if (m_At >= m_Text.size()) {
-            return traits_type::eof();
-        }
-        m_Char = m_Text[m_At++];
-        setg(&m_Char, &m_Char, &m_Char + 1);
-        return traits_type::to_int_type(m_Char);
-    }
-
-private:
-    std::string m_Text;
-    std::size_t m_At = 0;
-    char m_Char = 0;
-};
+using texttest::TextBuf;
 
 template <typename T>
 std::uint64_t Bits(T value)
@@ -103,7 +83,7 @@ Outcome Read(const std::string& text)
 {
     std::istringstream buffered(text);
     const Outcome a = ReadFrom<T>(buffered);
-    TrickleBuf trickle(text);
+    TextBuf trickle(text, true);
     std::istream byChar(&trickle);
     const Outcome b = ReadFrom<T>(byChar);
     EXPECT_TRUE(a == b) << "the buffered and the character-by-character reads differ on \""
@@ -370,7 +350,7 @@ TEST(TextForm, WordsAreReadAsTheClassicLocaleReadsThem)
         SCOPED_TRACE(std::string("\"") + row.text + "\"");
         for (bool trickle : {false, true}) {
             std::istringstream buffered(row.text);
-            TrickleBuf slow(row.text);
+            TextBuf slow(row.text, true);
             std::istream byChar(&slow);
             std::istream& is = trickle ? byChar : buffered;
             is.unsetf(std::ios_base::skipws);

@@ -59,6 +59,20 @@ bool Disarm()
     return g_Failed;
 }
 
+bool FailuresCanBeInjected()
+{
+    ArmFailure(1);
+    bool failed = false;
+    try {
+        // A direct call, not a new-expression, which the optimiser may leave out.
+        ::operator delete(::operator new(sizeof(int)));
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    Disarm();
+    return failed;
+}
+
 }  // namespace alloctest
 
 // The replaceable global allocation functions (every form the standard library may call).

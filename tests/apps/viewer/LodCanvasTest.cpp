@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ExShapes.h"
@@ -79,6 +80,24 @@ Drawn Draw(LodCanvas& canvas, const Points& polyline, const ExPolyline::Level* l
                                   points.begin() + static_cast<std::ptrdiff_t>(end));
     }
     return drawn;
+}
+
+// At three zooms, `walk` drawn whole and drawn through the chunk boxes of `full` (its level
+// with every point) give the same chains and dots.
+void ExpectChunksDrawAsWhole(const Points& walk, const ExPolyline::Level& full)
+{
+    LodCanvas canvas;
+    for (double zoom : {1.0, 0.25, 4.0}) {
+        SCOPED_TRACE(zoom);
+        LodView view = UnitView();
+        view.zoom = zoom;
+        canvas.BeginFrame(view);
+        const Drawn plain = Draw(canvas, walk);
+        canvas.BeginFrame(view);
+        const Drawn chunked = Draw(canvas, walk, &full);
+        EXPECT_EQ(chunked.chains, plain.chains);
+        EXPECT_EQ(chunked.dots, plain.dots);
+    }
 }
 
 TEST(LodCanvasTest, PixelsFollowTheCameraRule)
@@ -187,18 +206,7 @@ TEST(LodCanvasTest, LevelsAndChunkSkippingDrawWhatTheFullPolylineDraws)
     const ExPolyline::Level& full = polyline.GetLevel(-30);  // cells far under a pixel
     EXPECT_EQ(full.points.size(), walk.size());
 
-    LodCanvas canvas;
-    for (double zoom : {1.0, 0.25, 4.0}) {
-        SCOPED_TRACE(zoom);
-        LodView view = UnitView();
-        view.zoom = zoom;
-        canvas.BeginFrame(view);
-        const Drawn plain = Draw(canvas, walk);
-        canvas.BeginFrame(view);
-        const Drawn chunked = Draw(canvas, walk, &full);
-        EXPECT_EQ(chunked.chains, plain.chains);
-        EXPECT_EQ(chunked.dots, plain.dots);
-    }
+    ExpectChunksDrawAsWhole(walk, full);
 
     // A coarse level: the kept points are points of the walk in order, first and last among
     // them, and no dropped point lies farther than the tolerance (32 units) from the piece
@@ -233,6 +241,37 @@ TEST(LodCanvasTest, LevelsAndChunkSkippingDrawWhatTheFullPolylineDraws)
     // Set drops the levels.
     polyline.Set({{0, 0}, {1, 1}});
     EXPECT_EQ(polyline.GetLevel(3).points.size(), 2U);
+}
+
+// The same comparison over many walks made from the generator's raw output, which every
+// standard library gives alike (the distributions differ between them). Regression: a chunk
+// off screen was skipped from its first point on, so the piece into that point, the last of
+// the chunk before, was lost where it crossed the window (seen under libc++'s normal
+// distribution in the test above: a chain one pixel short).
+TEST(LodCanvasTest, ChunkSkippingKeepsThePieceIntoASkippedChunk)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto step = [&random]() {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                sum += static_cast<double>(random()) / 4294967296.0 - 0.5;
+            }
+            return static_cast<float>(sum * 6.0);
+        };
+        Points walk = {{50, 40}};
+        for (int i = 0; i < 3000; ++i) {
+            const float dx = step();
+            const float dy = step();
+            walk.push_back({walk.back().x + dx, walk.back().y + dy});
+        }
+        ExPolyline polyline(walk);
+        ExpectChunksDrawAsWhole(walk, polyline.GetLevel(-30));
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
 }
 
 std::vector<Pixel> Plot(LodCanvas& canvas, const Points& polyline,
