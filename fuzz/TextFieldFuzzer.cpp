@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target for the number and word reader (UtG2TextForm): the same text must read the same
+// Fuzz target for the number, word and string readers (UtG2TextForm): the same text must read the same
 // whatever the stream buffer. The first input byte picks the field type and the stream's
 // exception mask, the second where a two-part buffer splits; the rest is the text. Fields are
 // read one after another until one fails (at most 64), from a string stream (fields parsed in
@@ -99,6 +99,33 @@ Field ReadWordOne(std::istream& is)
     return f;
 }
 
+// A string field: the value is stored only on success, and it writes a text that reads back
+// to the same bytes.
+Field ReadStringOne(std::istream& is)
+{
+    Field f;
+    f.word = "\x01unchanged";
+    try {
+        f.ok = UtG2TextForm::ReadField(is, f.word);
+    } catch (const std::ios_base::failure&) {
+        f.threw = true;
+    }
+    f.state = is.rdstate();
+    if (!f.ok && f.word != "\x01unchanged") {
+        Violated("a string field that fails stores nothing", f.word);
+    }
+    if (f.ok) {
+        std::ostringstream os;
+        UtG2TextForm::WriteField(os, f.word);
+        std::istringstream back(os.str());
+        std::string again;
+        if (!UtG2TextForm::ReadField(back, again) || again != f.word) {
+            Violated("a string read writes a text that reads back to the same bytes", os.str());
+        }
+    }
+    return f;
+}
+
 Field ReadAny(std::istream& is, unsigned type)
 {
     switch (type) {
@@ -118,8 +145,10 @@ Field ReadAny(std::istream& is, unsigned type)
         return ReadOne<signed char>(is);
     case 7:
         return ReadOne<unsigned short>(is);
-    default:
+    case 8:
         return ReadWordOne(is);
+    default:
+        return ReadStringOne(is);
     }
 }
 
@@ -142,11 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    const unsigned type = data[0] % 9U;
+    const unsigned type = data[0] % 10U;
     const std::ios_base::iostate masks[] = {
         std::ios_base::goodbit, std::ios_base::failbit, std::ios_base::eofbit,
         std::ios_base::failbit | std::ios_base::eofbit | std::ios_base::badbit};
-    const std::ios_base::iostate mask = masks[(data[0] / 9U) % 4U];
+    const std::ios_base::iostate mask = masks[(data[0] / 10U) % 4U];
     const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::size_t split = text.empty() ? 0 : data[1] % text.size();
 

@@ -54,6 +54,14 @@ public:
     static void WriteField(std::ostream& os, char value) = delete;
     /// Not a number field: write a flag as an int, so the call does not compile.
     static void WriteField(std::ostream& os, bool value) = delete;
+    /// Writes a space, then `text` as one field: in double quotes, with a backslash before a
+    /// quote or a backslash, `\n`, `\r` and `\t` for those controls and `\xHH` for every
+    /// other byte below 0x20 and 0x7F; every other byte as it is (UTF-8 stays readable). Any
+    /// bytes, the empty string and NUL included, read back the same through ReadField. On a
+    /// stream that is not good, writes nothing.
+    static void WriteField(std::ostream& os, const std::string& text);
+    /// As WriteField(std::ostream&, const std::string&), for a C string; null writes "".
+    static void WriteField(std::ostream& os, const char* text);
     /// Writes the value alone (no space before it), for the first field of a line.
     static void WriteNumber(std::ostream& os, double value);
 
@@ -97,6 +105,15 @@ public:
     static bool ReadField(std::istream& is, long long& value);
     /// As ReadField(std::istream&, unsigned char&).
     static bool ReadField(std::istream& is, unsigned long long& value);
+    /// Reads one string field as WriteField(std::ostream&, const std::string&) writes it,
+    /// whatever the stream's locale, flags and width: skips ASCII white space, then takes a
+    /// double quote, the text with its escapes, and the closing quote, and stores the text in
+    /// `text`. Text that is not such a field (no opening quote, an escape other than those
+    /// written, a raw control byte such as a line break inside the quotes, the end of input
+    /// before the closing quote) stores nothing, sets failbit (and eofbit where the input
+    /// ended) and returns false; what was taken of the stream up to the fault stays taken. The
+    /// state and exceptions as ReadField(std::istream&, float&) sets them.
+    static bool ReadField(std::istream& is, std::string& text);
     /// Reads one word as `>>` into a std::string would in the classic "C" locale with skipws,
     /// whatever the stream's settings (width included): skips ASCII white space, then takes
     /// every character up to the next ASCII white space or the end of input, and stores them

@@ -711,3 +711,182 @@ bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
     }
     return (state & std::ios_base::failbit) == 0;
 }
+
+// --- string fields ----------------------------------------------------------------------
+
+namespace {
+
+constexpr char Hex[] = "0123456789abcdef";
+
+int HexValue(int c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    c = Lower(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The text of a string field, quotes and escapes included, after a space.
+std::string StringFieldText(const char* text, std::size_t size)
+{
+    std::string out;
+    out.reserve(size + 3);
+    out += " \"";
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\x";
+                out += Hex[c >> 4];
+                out += Hex[c & 0xF];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void WriteStringField(std::ostream& os, const char* text, std::size_t size)
+{
+    if (!Ready(os, false)) {
+        return;
+    }
+    const std::string field = StringFieldText(text, size);
+    const auto length = static_cast<std::streamsize>(field.size());
+    try {
+        if (os.rdbuf()->sputn(field.data(), length) != length) {
+            os.setstate(std::ios_base::badbit);
+        }
+    } catch (const std::bad_alloc&) {
+        SetBadQuietly(os);
+        throw;
+    } catch (...) {
+        SetBadAndRethrowIfAsked(os);
+        return;
+    }
+    if ((os.flags() & std::ios_base::unitbuf) != 0) {
+        os.flush();
+    }
+}
+
+// Takes a string field from the stream buffer into `text`; false at the first fault, with
+// `atEnd` when the input ended.
+bool TakeStringField(std::streambuf& sb, std::string& text, bool& atEnd)
+{
+    using Traits = std::streambuf::traits_type;
+    int c = SkipStreamSpace(sb);
+    if (Traits::eq_int_type(c, Traits::eof())) {
+        atEnd = true;
+        return false;
+    }
+    if (c != '"') {
+        return false;
+    }
+    for (c = sb.snextc();; c = sb.snextc()) {
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            atEnd = true;
+            return false;  // no closing quote
+        }
+        if (c == '"') {
+            sb.sbumpc();
+            return true;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            return false;  // a raw control byte: the writer never leaves one unescaped
+        }
+        if (c != '\\') {
+            text.push_back(Traits::to_char_type(c));
+            continue;
+        }
+        c = sb.snextc();
+        switch (c) {
+        case '"':
+        case '\\':
+            text.push_back(Traits::to_char_type(c));
+            break;
+        case 'n':
+            text.push_back('\n');
+            break;
+        case 'r':
+            text.push_back('\r');
+            break;
+        case 't':
+            text.push_back('\t');
+            break;
+        case 'x': {
+            const int high = HexValue(sb.snextc());
+            const int low = high < 0 ? -1 : HexValue(sb.snextc());
+            if (low < 0) {
+                atEnd = Traits::eq_int_type(sb.sgetc(), Traits::eof());
+                return false;
+            }
+            text.push_back(static_cast<char>(high * 16 + low));
+            break;
+        }
+        default:
+            atEnd = Traits::eq_int_type(c, Traits::eof());
+            return false;  // an escape no writer makes
+        }
+    }
+}
+
+}  // namespace
+
+void UtG2TextForm::WriteField(std::ostream& os, const std::string& text)
+{
+    WriteStringField(os, text.data(), text.size());
+}
+
+void UtG2TextForm::WriteField(std::ostream& os, const char* text)
+{
+    WriteStringField(os, text != nullptr ? text : "", text != nullptr ? std::strlen(text) : 0);
+}
+
+bool UtG2TextForm::ReadField(std::istream& is, std::string& text)
+{
+    if (!Ready(is, true)) {
+        return false;
+    }
+    std::ios_base::iostate state = std::ios_base::goodbit;
+    try {
+        std::string taken;
+        bool atEnd = false;
+        if (TakeStringField(*is.rdbuf(), taken, atEnd)) {
+            text.swap(taken);
+        } else {
+            state |= std::ios_base::failbit;
+        }
+        if (atEnd) {
+            state |= std::ios_base::eofbit;
+        }
+    } catch (const std::bad_alloc&) {
+        SetBadQuietly(is);
+        throw;
+    } catch (...) {
+        SetBadAndRethrowIfAsked(is);
+        return false;
+    }
+    if (state != std::ios_base::goodbit) {
+        is.setstate(state);
+    }
+    return (state & std::ios_base::failbit) == 0;
+}
