@@ -18,6 +18,8 @@
 #include <iosfwd>
 #include <istream>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ExShapeList.h"
@@ -43,6 +45,25 @@ protected:
     ~ExShapeVisitor() = default;
 };
 
+/// What a map or CAD feature carries besides its geometry: the layer it belongs to and its
+/// attributes, as name and value texts in the source's order. Shared, never changed once made.
+struct ExProperties
+{
+    std::string layer;                                            ///< empty: no layer
+    std::vector<std::pair<std::string, std::string>> attributes;  ///< name, value
+
+    /// The value of the attribute `name`, or null when there is none.
+    const std::string* Find(const std::string& name) const
+    {
+        for (const auto& attribute : attributes) {
+            if (attribute.first == name) {
+                return &attribute.second;
+            }
+        }
+        return nullptr;
+    }
+};
+
 /// Common part of the example shapes: the pick tolerance, a distance to the outline.
 class ExShape : public G2BsEntity
 {
@@ -57,6 +78,8 @@ public:
     virtual std::vector<ZnV2DT<float>> GetEndPoints() const = 0;
     /// Hands the shape to the visitor's Visit for its class.
     virtual void Accept(ExShapeVisitor& visitor) const = 0;
+    /// The layer and attributes of the shape; null for a plain shape (an ExFeature has them).
+    virtual const ExProperties* GetProperties() const { return nullptr; }
 
     /// The pick reach around the outline.
     float GetTolerance() const { return m_Tolerance; }

@@ -30,12 +30,26 @@ bool RegisterExampleShapes()
 #define QRUTGEOM2D_REGISTER_SHAPE(Class, Name) BsRegisterClassName(Name, &Create<Class>);
     EX_SHAPE_LIST(QRUTGEOM2D_REGISTER_SHAPE)
 #undef QRUTGEOM2D_REGISTER_SHAPE
+    BsRegisterClassName("Feature", &Create<ExFeature>);
+    BsRegisterClassName("Layer", &Create<ExLayer>);
+    BsRegisterClassName("Origin", &Create<ExOrigin>);
     bool ok = true;
     for (const char* name : ExShapeNames()) {
         auto* entity = static_cast<G2BsEntity*>(BsCreateObjectByClassName(name));
         ok = ok && dynamic_cast<ExShape*>(entity) != nullptr;
         delete entity;
     }
+    auto made = [](const char* name) {
+        return static_cast<G2BsEntity*>(BsCreateObjectByClassName(name));
+    };
+    G2BsEntity* feature = made("Feature");
+    G2BsEntity* layer = made("Layer");
+    G2BsEntity* origin = made("Origin");
+    ok = ok && dynamic_cast<ExFeature*>(feature) != nullptr && dynamic_cast<ExLayer*>(layer) != nullptr &&
+         dynamic_cast<ExOrigin*>(origin) != nullptr;
+    delete feature;
+    delete layer;
+    delete origin;
     return ok;
 }
 

@@ -6,11 +6,14 @@
 
 #include <vector>
 
+#include "ExFeature.h"
+#include "ExLayer.h"
 #include "ExShape.h"
 #include "ExShapeIncludes.h"
 
-/// Registers every shape of the list with the entity factory under its name. Safe to call
-/// more than once; true when all the names map to these classes afterwards.
+/// Registers every shape of the list with the entity factory under its name, and "Feature",
+/// "Layer" and "Origin". Safe to call more than once; true when all the names map to these
+/// classes afterwards.
 bool RegisterExampleShapes();
 
 /// The names of the shapes, in the list's order ("Segment", "Rectangle", ...).

@@ -104,6 +104,16 @@ struct SdlDrawMngr::Painter final : ExShapeVisitor
         }
     }
 
+    void Visit(const ExText& text) override
+    {
+        // The rectangle the text covers; the window draws the letters over it where they fit.
+        const auto corners = text.GetCorners();
+        const auto at = [this](const ZnV2DT<double>& p) {
+            return m_Place(static_cast<float>(p.x), static_cast<float>(p.y));
+        };
+        m_Batch.Polyline({at(corners[0]), at(corners[1]), at(corners[2]), at(corners[3]), at(corners[0])});
+    }
+
     SdlDrawMngr& m_Draw;
     Batch& m_Batch;
     const std::function<SDL_Point(float, float)>& m_Place;

@@ -109,6 +109,22 @@ public:
               << "\" " << m_Pen << "/>\n";
     }
 
+    void Visit(const ExText& text) override
+    {
+        // One zoom serves both axes: the height in pixels is that of a vertical step.
+        const ZnV2DT<float> anchor = text.GetAnchor();
+        const Pixel a = At(anchor.x, anchor.y);
+        const Pixel top = At(anchor.x, anchor.y + text.GetHeight());
+        const int size = std::max(1, std::abs(a.y - top.y));
+        m_Out << "  <text x=\"" << a.x << "\" y=\"" << a.y << "\" font-size=\"" << size
+              << "\" font-family=\"sans-serif\" stroke=\"none\" fill=\"#30343b\"";
+        if (text.GetAngle() != 0.0F) {
+            // Counterclockwise in the drawing is clockwise-negative on screen.
+            m_Out << " transform=\"rotate(" << -text.GetAngle() << ' ' << a.x << ' ' << a.y << ")\"";
+        }
+        m_Out << '>' << Escaped(text.GetText()) << "</text>\n";
+    }
+
 private:
     struct Pixel
     {

@@ -6,6 +6,7 @@ if(TARGET QrUtGeom2DShapes AND EXISTS "${PROJECT_SOURCE_DIR}/examples/demo/SvgDr
     add_executable(qrutgeom2d_shapes_tests ${shape_tests} "${demo}/SvgDrawMngr.cpp"
         "${demo}/DemoView.cpp" "${demo}/EntityLabels.cpp")
     target_include_directories(qrutgeom2d_shapes_tests PRIVATE "${demo}")
+    target_compile_definitions(qrutgeom2d_shapes_tests PRIVATE QRUTGEOM2D_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(qrutgeom2d_shapes_tests PRIVATE QrUtGeom2DShapes GTest::gtest_main)
     set_target_properties(qrutgeom2d_shapes_tests PROPERTIES CXX_EXTENSIONS OFF)
     target_compile_features(qrutgeom2d_shapes_tests PRIVATE cxx_std_17)

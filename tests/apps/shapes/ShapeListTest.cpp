@@ -34,6 +34,7 @@ const std::map<std::string, Sample>& Samples()
         {"Circle", {"Circle 120 80 15 0.5", "<circle "}},
         {"Polyline", {"Polyline 3 0 0 40 10 80 0 0.5", "<polyline "}},
         {"Arc", {"Arc 100 100 30 0 90 0.5", "<path "}},
+        {"Text", {"Text 10 150 12 30 \"New York\" 0.5", "<text "}},
     };
     return samples;
 }

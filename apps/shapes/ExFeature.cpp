@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#include "ExFeature.h"
+
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "BsObjectFactory.h"
+#include "UtG2TextForm.h"
+
+ExFeature::ExFeature() : ExShape(0.5F), m_Properties(std::make_shared<ExProperties>())
+{
+    UpdateBox();
+}
+
+ExFeature::ExFeature(std::unique_ptr<ExShape> shape, std::shared_ptr<const ExProperties> properties)
+    : ExShape(shape != nullptr ? shape->GetTolerance() : 0.5F),
+      m_Shape(std::move(shape)),
+      m_Properties(properties != nullptr ? std::move(properties) : std::make_shared<ExProperties>())
+{
+    UpdateBox();
+}
+
+ExFeature::ExFeature(const ExFeature& other)
+    : ExShape(other),
+      m_Shape(other.m_Shape != nullptr ? static_cast<ExShape*>(other.m_Shape->Clone()) : nullptr),
+      m_Properties(other.m_Properties)
+{
+}
+
+ExFeature& ExFeature::operator=(const ExFeature& other)
+{
+    if (this != &other) {
+        ExFeature copy(other);
+        ExShape::operator=(copy);
+        m_Shape = std::move(copy.m_Shape);
+        m_Properties = std::move(copy.m_Properties);
+    }
+    return *this;
+}
+
+ExFeature::~ExFeature() = default;
+
+G2BsEntity* ExFeature::Clone() const
+{
+    return new ExFeature(*this);
+}
+
+void ExFeature::Accept(ExShapeVisitor& visitor) const
+{
+    if (m_Shape != nullptr) {
+        m_Shape->Accept(visitor);
+    }
+}
+
+void ExFeature::Write(std::ostream& os)
+{
+    os.write("Feature", 7);
+    UtG2TextForm::WriteField(os, m_Properties->layer);
+    UtG2TextForm::WriteField(os, static_cast<long long>(m_Properties->attributes.size()));
+    for (const auto& attribute : m_Properties->attributes) {
+        UtG2TextForm::WriteField(os, attribute.first);
+        UtG2TextForm::WriteField(os, attribute.second);
+    }
+    if (m_Shape != nullptr) {
+        os.put(' ');
+        m_Shape->Write(os);
+    }
+}
+
+void ExFeature::Read(std::istream& is)
+{
+    auto properties = std::make_shared<ExProperties>();
+    long long count = 0;
+    if (!UtG2TextForm::ReadField(is, properties->layer) || !UtG2TextForm::ReadField(is, count)) {
+        return;
+    }
+    if (count < 0) {
+        is.setstate(std::ios_base::failbit);
+        return;
+    }
+    // The count is not trusted for the allocation: the pairs grow with what is read.
+    for (long long i = 0; i < count; ++i) {
+        std::pair<std::string, std::string> attribute;
+        if (!UtG2TextForm::ReadField(is, attribute.first) ||
+            !UtG2TextForm::ReadField(is, attribute.second)) {
+            return;
+        }
+        properties->attributes.push_back(std::move(attribute));
+    }
+    std::string name;
+    if (!UtG2TextForm::ReadWord(is, name)) {
+        return;
+    }
+    std::unique_ptr<G2BsEntity> entity(static_cast<G2BsEntity*>(BsCreateObjectByClassName(name.c_str())));
+    auto* shape = dynamic_cast<ExShape*>(entity.get());
+    if (shape == nullptr || dynamic_cast<ExFeature*>(shape) != nullptr) {
+        is.setstate(std::ios_base::failbit);  // not a shape, or a feature inside a feature
+        return;
+    }
+    shape->Read(is);
+    if (is.fail()) {
+        return;
+    }
+    entity.release();
+    m_Shape.reset(shape);
+    m_Properties = std::move(properties);
+    m_Tolerance = m_Shape->GetTolerance();
+    UpdateBox();
+}
+
+bool ExFeature::IsPicked(const ZnV2DT<float>& point)
+{
+    return m_Shape != nullptr && m_Shape->IsPicked(point);
+}
+
+double ExFeature::DistanceTo(double x, double y) const
+{
+    return m_Shape != nullptr ? m_Shape->DistanceTo(x, y) : std::numeric_limits<double>::infinity();
+}
+
+void ExFeature::MoveBy(float dx, float dy)
+{
+    if (m_Shape != nullptr) {
+        m_Shape->MoveBy(dx, dy);
+        UpdateBox();
+    }
+}
+
+std::vector<ZnV2DT<float>> ExFeature::GetEndPoints() const
+{
+    return m_Shape != nullptr ? m_Shape->GetEndPoints() : std::vector<ZnV2DT<float>>();
+}
+
+void ExFeature::UpdateBox()
+{
+    if (m_Shape != nullptr) {
+        m_BoundingBox = m_Shape->GetBoundingBox();
+    } else {
+        m_BoundingBox.Reset();
+    }
+}
