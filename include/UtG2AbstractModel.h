@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Abstract base of every entity model: the ten model operations a concrete model implements,
+// Abstract base of every entity model: the ten model operations a concrete model implements
+// (and Refresh, which it may),
 // the observer list with its notification, and convenience forms of the spatial queries.
 // Observers are not owned: the model never deletes them and its destructor only forgets them.
 // Threads: the observer list is changed by AddListener, RemoveListener, copying and assignment,
@@ -48,6 +49,12 @@ public:
     /// Entities the concrete model counts as within `distance` of `point`.
     virtual std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point,
                                                       float distance) = 0;
+    /// Tells the model that the host changed `entity`'s geometry (its box or its shape), so
+    /// that the model's queries find it where it is now; a host calls it after every such
+    /// change, whatever the concrete model. True when the model holds `entity`. This base
+    /// keeps nothing to refresh and returns Exist(entity); a model that derives something from
+    /// the entities' geometry (an index) overrides it. Announces nothing.
+    virtual bool Refresh(G2BsEntity* entity);
     // The spellings NotityAll, GetElementsOverlapedOn and RegisitState are exported names
     // and must not be corrected.
 
@@ -80,7 +87,8 @@ public:
     void AddListener(UtG2Observer* observer);
     /// Removes the earliest registration of `observer`; unknown observers change nothing.
     void RemoveListener(UtG2Observer* observer);
-    /// Calls Update(message) on every registration in order, synchronously. During a pass an
+    /// Calls Update(message) on every registration in order, synchronously (none while a
+    /// derived model holds announcements, see HoldAnnouncements). During a pass an
     /// Update may register observers (reached in the same pass), remove any registration,
     /// its own included (one removed after the current entry is skipped), register again,
     /// start a nested pass (by a change of this model or a call of NotityAll), and destroy an
@@ -104,8 +112,16 @@ protected:
     /// walks the list skips null entries).
     std::list<UtG2Observer*> m_Listeners;
 
+    /// While at least one hold is taken, NotityAll calls no observer (the message is dropped).
+    /// For a derived model that stores many entities through the virtual Add as one change
+    /// (assignment) and announces once, or not at all, itself. Holds nest.
+    void HoldAnnouncements();
+    /// Gives back one hold taken by HoldAnnouncements.
+    void ReleaseAnnouncements() noexcept;
+
 private:
     int m_Passes = 0;  ///< depth of NotityAll passes under way on this model
+    int m_Holds = 0;   ///< holds taken by HoldAnnouncements and not given back
 };
 
 #endif

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The library's concrete model: owns a list of entities in insertion order and answers every
 // spatial query with one walk of that list, in model order. Every insertion, including those
-// of Add(const G2BsEntity&) and Read, goes through the virtual Add(G2BsEntity*), so a derived
-// model that overrides it controls them all. Changes of content announce "REDRAW".
+// of Add(const G2BsEntity&), Read and assignment (through whatever reference), goes through the
+// virtual Add(G2BsEntity*), so a derived model that overrides it controls them all; only the
+// copy constructor stores directly, as a constructor cannot reach a derived Add. Changes of
+// content announce "REDRAW".
 //
 // Ownership: the model owns every entity it holds and deletes them in its destructor and at
 // the start of Read; removal hands entities back to the caller. Observers are never owned.
@@ -15,13 +17,14 @@
 // propagates, with the announced change kept; from an entity's Clone or Read, the entity being
 // made is deleted and nothing half-made is stored. Allocation failure: std::bad_alloc
 // propagates with the model as it was (Read: with what it read so far), shown by tests/alloc.
-// Invariant: m_Elements holds each entity once, never null, and the private pointer table maps
-// exactly the held pointers to their list positions.
+// Invariant: the private entity list holds each entity once, never null, and the private
+// pointer table maps exactly the held pointers to their list positions.
 #ifndef QRUTGEOM2D_UTG2DEFAULTMODEL_H
 #define QRUTGEOM2D_UTG2DEFAULTMODEL_H
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <memory>
@@ -37,13 +40,22 @@ public:
     UtG2DefaultModel();
     /// Deep copy: a Clone of every entity, in model order, and the source's observers.
     /// A failed clone (a Clone that returns null or its own source) stores nothing for that
-    /// entity: the copy holds one entity fewer. Announces nothing. An exception from a Clone
-    /// or an allocation deletes the clones made so far and propagates.
+    /// entity: the copy holds one entity fewer. The clones are stored directly, not through
+    /// Add: a constructor cannot reach a derived model's Add (its part is not made yet), so a
+    /// derived copy constructor builds what it keeps beside the entities itself, as
+    /// UtG2IndexedModel's does. Announces nothing. An exception from a Clone or an allocation
+    /// deletes the clones made so far and propagates.
     UtG2DefaultModel(const UtG2DefaultModel& other);
-    /// Deep copy: clones the source's entities (as the copy constructor), then takes the
-    /// clones and the source's observers and deletes the former entities (last first).
-    /// Self-assignment changes nothing. Announces nothing. All or nothing: an exception from
-    /// a Clone or an allocation leaves this model as it was.
+    /// Deep copy through the virtual Add: clones the source's entities aside (a failed clone
+    /// stores nothing for that entity), sets the former entities aside, stores each clone
+    /// through Add(G2BsEntity*) (so a derived model's Add sees every one, whatever the
+    /// reference assigned through; a clone that Add refuses is deleted), takes the source's
+    /// observers and deletes the former entities (last first). Observers hear nothing while
+    /// this runs: announcements are held, and assignment announces nothing. Self-assignment
+    /// changes nothing. All or nothing: an exception from a Clone, from Add or an allocation
+    /// puts the former entities back, deletes every clone and propagates (a derived Add may
+    /// then have seen clones that are gone; Revision() has moved on). It counts as a change
+    /// for a visit under way.
     UtG2DefaultModel& operator=(const UtG2DefaultModel& other);
     /// Deletes every held entity, the last added first.
     ~UtG2DefaultModel() override;
@@ -121,105 +133,127 @@ public:
     std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point, float distance) override;
 
     // --- visitor queries: no list, no allocation ---------------------------------------
-    /// Calls `f(G2BsEntity*)` for each entity whose box overlaps `box`, in model order: exactly
-    /// the entities, in the order, that GetElementsOverlapedOn would return, without building
-    /// the list. `f` may query the model; if it adds or removes entities, the visit ends after
-    /// that call. An exception from `f` leaves the visit and the model as it is.
+    // `f` is any callable taking the entity (a lambda, a function object, a function named
+    // plainly or by address, a pointer to member); the non-const forms hand it a G2BsEntity*,
+    // the const forms a const G2BsEntity*. It returns void, or bool: false stops the visit
+    // (early exit), true goes on. Any other result type is refused at compile time.
+    //
+    // Changes during a visit: `f` may query the model (list queries, nested visits, Exist,
+    // picking) and may change it (Add, Remove, Refresh, Compact, Read, assignment, whatever
+    // member makes the change, qualified calls included). A change ends the visit once that
+    // call of `f` returns: no later entity is handed over, so `f` never receives one that the
+    // change removed or deleted, and no node the change freed is touched. Every entity handed
+    // to `f` passes the query, on its current box, at the moment it is handed over. Without a
+    // change the entities are exactly those, in the order, that the list query returns. `f`
+    // must not destroy the model. An exception from `f` leaves the visit and propagates with
+    // the model as `f` left it. Shown by tests/model/VisitChangeTest.cpp on both models.
+    /// Calls `f` for each entity whose box overlaps `box`, in model order: the entities of
+    /// GetElementsOverlapedOn without building the list (see above for changes during it).
     template <typename F>
     void ForEachOverlapedOn(const ZnMB2DT<float>& box, F&& f)
     {
-        VisitOverlapedOn(box, EntityVisitor(f));
+        auto call = [&f](G2BsEntity* entity) {
+            return EntityVisitor::Hand<G2BsEntity*>(f, entity);
+        };
+        VisitOverlapedOn(box, EntityVisitor(call));
+    }
+    /// As ForEachOverlapedOn, handing `f` a const G2BsEntity*.
+    template <typename F>
+    void ForEachOverlapedOn(const ZnMB2DT<float>& box, F&& f) const
+    {
+        auto call = [&f](G2BsEntity* entity) {
+            return EntityVisitor::Hand<const G2BsEntity*>(f, entity);
+        };
+        VisitOverlapedOn(box, EntityVisitor(call));
     }
     /// As ForEachOverlapedOn, for the entities GetElementsIncludedIn would return.
     template <typename F>
     void ForEachIncludedIn(const ZnMB2DT<float>& box, F&& f)
     {
-        VisitIncludedIn(box, EntityVisitor(f));
+        auto call = [&f](G2BsEntity* entity) {
+            return EntityVisitor::Hand<G2BsEntity*>(f, entity);
+        };
+        VisitIncludedIn(box, EntityVisitor(call));
+    }
+    /// As ForEachIncludedIn, handing `f` a const G2BsEntity*.
+    template <typename F>
+    void ForEachIncludedIn(const ZnMB2DT<float>& box, F&& f) const
+    {
+        auto call = [&f](G2BsEntity* entity) {
+            return EntityVisitor::Hand<const G2BsEntity*>(f, entity);
+        };
+        VisitIncludedIn(box, EntityVisitor(call));
     }
 
-    // --- upkeep -------------------------------------------------------------------------
+    // --- geometry changes and upkeep ----------------------------------------------------
+    /// Tells the model that the host changed `entity`'s geometry. This model answers every
+    /// query from the entities' current boxes, so it has nothing to refresh: it returns whether
+    /// it holds `entity` (false for null). A call for a held entity counts as a change: it ends
+    /// a visit under way and tells a derived model that what it derived is out of date.
+    /// Announces nothing.
+    bool Refresh(G2BsEntity* entity) override;
     /// Re-lays the model's own bookkeeping (its list nodes and pointer table) in model order,
     /// so that a walk reads it front to back. Model order, contents and every answer stay the
     /// same, and nothing is announced; the entities themselves stay where the host put them.
     /// A host calls it after a long editing session (many entities removed and added) or after
     /// reading a big file into a model that was edited before; it costs one walk and a copy of
-    /// the bookkeeping. Under std::bad_alloc the model is left exactly as it was.
+    /// the bookkeeping. It counts as a change: it ends a visit under way. Under std::bad_alloc
+    /// the model is left exactly as it was.
     virtual void Compact();
 
-    /// A non-owning reference to a callable taking a G2BsEntity*; it must not outlive the
-    /// callable. Used by the visitor queries.
+    /// A non-owning reference to a callable that takes a G2BsEntity* and returns whether the
+    /// visit goes on; it must not outlive the callable. The visitor queries hand one to the
+    /// model's search.
     class EntityVisitor
     {
     public:
-        /// Refers to `f`, which must stay alive while this reference is used.
-        template <typename F>
-        explicit EntityVisitor(F& f) noexcept
-            // F may be a const type; the trampoline below casts back to exactly F, so the
-            // constness is restored before the call.
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
-            : m_Callable(const_cast<void*>(static_cast<const void*>(&f))),
-              m_Call(
-                  [](void* callable, G2BsEntity* entity) { (*static_cast<F*>(callable))(entity); })
+        /// Refers to `call` (a callable object returning bool), which must stay alive while
+        /// this reference is used.
+        template <typename Call>
+        explicit EntityVisitor(Call& call) noexcept
+            : m_Callable(std::addressof(call)),
+              m_Call([](void* callable, G2BsEntity* entity) -> bool {
+                  return (*static_cast<Call*>(callable))(entity);
+              })
         {}
-        /// Calls the callable with `entity`.
-        void operator()(G2BsEntity* entity) const { m_Call(m_Callable, entity); }
+        /// Hands `entity` to the callable; false when the callable asked to stop.
+        bool operator()(G2BsEntity* entity) const { return m_Call(m_Callable, entity); }
+
+        /// Calls a visitor query's `f` with `entity` as an `Entity` (G2BsEntity* or const
+        /// G2BsEntity*); true when the visit goes on (`f` returned void or true).
+        template <typename Entity, typename F>
+        static bool Hand(F& f, G2BsEntity* entity)
+        {
+            using Result = std::invoke_result_t<F&, Entity>;
+            static_assert(std::is_void_v<Result> || std::is_same_v<std::decay_t<Result>, bool>,
+                          "a visitor callable returns void, or bool (false stops the visit)");
+            if constexpr (std::is_void_v<Result>) {
+                std::invoke(f, static_cast<Entity>(entity));
+                return true;
+            } else {
+                return static_cast<bool>(std::invoke(f, static_cast<Entity>(entity)));
+            }
+        }
 
     private:
         void* m_Callable;
-        void (*m_Call)(void*, G2BsEntity*);
+        bool (*m_Call)(void*, G2BsEntity*);
     };
 
 protected:
-    /// Answers ForEachOverlapedOn; a derived model overrides it with its own search.
-    virtual void VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit);
-    /// Answers ForEachIncludedIn; a derived model overrides it with its own search.
-    virtual void VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit);
+    /// Answers both forms of ForEachOverlapedOn; a derived model overrides it with its own
+    /// search and keeps the rules of the visitor queries.
+    virtual void VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const;
+    /// Answers both forms of ForEachIncludedIn, as VisitOverlapedOn.
+    virtual void VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const;
 
-private:
-    // The list nodes come from the model's own pool (contiguous slabs), so that a walk reads
-    // nodes packed in allocation order instead of nodes interleaved with the host's entities.
-    class NodePool;
-    static void* AllocateNode(NodePool* pool, std::size_t bytes);
-    static void FreeNode(NodePool* pool, void* node, std::size_t bytes) noexcept;
-
-    template <typename T>
-    class NodeAllocator
-    {
-    public:
-        using value_type = T;
-        using propagate_on_container_copy_assignment = std::true_type;
-        using propagate_on_container_move_assignment = std::true_type;
-        using propagate_on_container_swap = std::true_type;
-
-        explicit NodeAllocator(NodePool* pool) noexcept : m_Pool(pool) {}
-        /// The same pool, for the list's own node type (implicit, as allocators require).
-        template <typename U>
-        // cppcheck-suppress noExplicitConstructor
-        NodeAllocator(const NodeAllocator<U>& other) noexcept : m_Pool(other.m_Pool)  // NOLINT
-        {}
-        T* allocate(std::size_t n) { return static_cast<T*>(AllocateNode(m_Pool, n * sizeof(T))); }
-        void deallocate(T* p, std::size_t n) noexcept { FreeNode(m_Pool, p, n * sizeof(T)); }
-        friend bool operator==(const NodeAllocator& a, const NodeAllocator& b) noexcept
-        {
-            return a.m_Pool == b.m_Pool;
-        }
-        friend bool operator!=(const NodeAllocator& a, const NodeAllocator& b) noexcept
-        {
-            return a.m_Pool != b.m_Pool;
-        }
-
-    private:
-        template <typename U>
-        friend class NodeAllocator;
-        NodePool* m_Pool;
-    };
-
-protected:
-    /// The list type of the held entities (its allocator is the model's own).
-    using ElementList = std::list<G2BsEntity*, NodeAllocator<G2BsEntity*>>;
-
-    /// The held entities in model order, for derived models that walk them.
-    const ElementList& Elements() const { return m_Elements; }
+    // Derived models reach the held entities only through these functions; none of them is
+    // inline, so the model's internal layout is not compiled into a derived class.
+    /// Number of held entities.
+    std::size_t Count() const;
+    /// Calls `visit` for every held entity in model order until it returns false. `visit`
+    /// must not change the model.
+    void VisitAll(const EntityVisitor& visit) const;
     /// Unlinks `entity` without announcing and hands it back (the caller owns it); null when
     /// the model does not hold it. For derived models that remove in bulk. Expected O(1).
     G2BsEntity* Detach(G2BsEntity* entity);
@@ -227,22 +261,18 @@ protected:
     /// for null or for an entity already held. For derived models that keep something in step
     /// with the entities before they announce. Under std::bad_alloc nothing is stored.
     bool Attach(G2BsEntity* entity);
-    /// Changes with every change of the held entities (each add, each removal, emptying),
-    /// whichever member made it, so that a derived model can tell that what it derived from
-    /// the entities is out of date.
-    std::uint64_t Revision() const { return m_Revision; }
+    /// Changes with every change of the held entities (each add, each removal, emptying,
+    /// Refresh of a held entity, Compact, assignment), whichever member made it, so that a
+    /// derived model can tell that what it derived from the entities is out of date.
+    std::uint64_t Revision() const;
 
 private:
-    // The node pool and the pointer table from each held entity to its list node, behind one
-    // pointer so that this class's layout does not change with them. Declared before
-    // m_Elements, whose nodes live in its pool: built first, destroyed last.
+    // The entity list (its nodes in the model's own pool), the pointer table from each held
+    // entity to its node and the revision, behind one pointer: this class's layout does not
+    // change with them, and no derived class compiles against them.
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
-    // m_Elements is private, not protected: it must stay in step with the pointer table.
-    ElementList m_Elements;        ///< owned entities in model order
-    std::uint64_t m_Revision = 0;  ///< bumped by every change of m_Elements
 
-    void Append(G2BsEntity* entity);
     // Stores a new heap entity through the virtual Add; deletes it unless the model kept it.
     bool AddOrDelete(G2BsEntity* entity);
     // Reads the count and the entities; false on bad text. Throws what the entities throw.

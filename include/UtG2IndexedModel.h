@@ -40,8 +40,16 @@
 // queries, their visitor forms, Exist and Write on one model at once while no thread changes
 // it: a query only reads the index and keeps its scratch space to itself (shown by the tests in
 // tests/threads, run under ThreadSanitizer). Every other member needs exclusive access. The
-// scratch is kept per thread across queries (at most 8 MiB a thread, given back when a period
-// of smaller answers follows a huge one), so that large answers cost no allocator work.
+// scratch is kept per thread across queries, for all indexed models of that thread (at most
+// 8 MiB a thread, given back when a period of smaller answers follows a huge one, when the
+// thread ends, or at once by ReleaseThreadScratch), so that large answers cost no allocator
+// work.
+//
+// Visits: the rules of UtG2DefaultModel's visitor queries hold here too. The hits are
+// collected from the index first, then each is tested again on its current box as it is
+// handed over, and any change of the model (Refresh included) ends the visit after that call,
+// exactly as on the default model: a callable that moves entities and refreshes them is
+// called as often on both models.
 //
 // Allocation failure: the index is a cache of the list. When building or changing it runs out
 // of memory, the model drops it and answers from the list until the next change rebuilds it;
@@ -57,8 +65,10 @@ public:
     /// Deep copy as UtG2DefaultModel's (a failed clone stores nothing), with the observers
     /// and the pick reach; the index is built anew. Announces nothing.
     UtG2IndexedModel(const UtG2IndexedModel& other);
-    /// Deep copy as UtG2DefaultModel's assignment (all or nothing), then the pick reach and a
-    /// new index. Self-assignment changes nothing. Announces nothing.
+    /// Deep copy as UtG2DefaultModel's assignment (every clone through the virtual Add, all
+    /// or nothing, announcing nothing), then the pick reach and a new index built in one
+    /// packing pass. Self-assignment changes nothing. Assigning through a UtG2DefaultModel
+    /// reference stores the clones through this class's Add too, indexing each as it comes.
     UtG2IndexedModel& operator=(const UtG2IndexedModel& other);
     /// Deletes every held entity, the last added first.
     ~UtG2IndexedModel() override;
@@ -91,8 +101,15 @@ public:
     /// announcing nothing, when the model does not hold it.
     G2BsEntity* Remove(G2BsEntity* entity) override;
     /// Re-indexes `entity` under its current box after the host changed its geometry; model
-    /// order is kept and nothing is announced. False when the model does not hold it.
-    bool Refresh(G2BsEntity* entity);
+    /// order is kept and nothing is announced. False when the model does not hold it. Counts
+    /// as a change: a visit under way ends after the call that refreshed.
+    bool Refresh(G2BsEntity* entity) override;
+
+    /// Gives back at once the query scratch the calling thread keeps for indexed models (up
+    /// to 8 MiB; see Threads above), for a host whose thread goes idle after large queries.
+    /// Called from inside a query's callback, the vectors that query uses are given back
+    /// when it ends. Never throws; the next query on the thread allocates anew.
+    static void ReleaseThreadScratch() noexcept;
 
     // --- queries: answers of UtG2DefaultModel, in model order ----------------------------
     /// Entities whose box overlaps `box`; touching edges and corners count.
@@ -117,9 +134,9 @@ public:
 
 protected:
     /// Answers ForEachOverlapedOn from the index, in model order.
-    void VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) override;
+    void VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const override;
     /// Answers ForEachIncludedIn from the index, in model order.
-    void VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) override;
+    void VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const override;
 
 private:
     struct Impl;
@@ -139,7 +156,7 @@ private:
     void EraseFromIndex(G2BsEntity* entity);
     /// Calls `visit` for the index's hits of `predicate` passing `test`, in model order.
     template <typename Predicate, typename Test>
-    void VisitHits(const Predicate& predicate, const Test& test, const EntityVisitor& visit);
+    void VisitHits(const Predicate& predicate, const Test& test, const EntityVisitor& visit) const;
 };
 
 #endif

@@ -216,6 +216,8 @@ struct ThreadScratch
     std::vector<Hit> sort;
     std::size_t recentMax = 0;  ///< most hits of a query in the current period
     std::size_t queries = 0;    ///< queries in the current period
+    int active = 0;             ///< queries of this thread under way (nested ones included)
+    bool releasing = false;     ///< ReleaseThreadScratch ran during a query: keep nothing
 };
 
 ThreadScratch& Scratch()
@@ -228,6 +230,12 @@ ThreadScratch& Scratch()
 void KeepScratch(std::vector<Hit>&& hits, std::vector<Hit>&& sort)
 {
     ThreadScratch& s = Scratch();
+    if (s.releasing) {
+        std::vector<Hit>().swap(hits);
+        std::vector<Hit>().swap(sort);
+        s.releasing = s.active != 0;
+        return;
+    }
     s.recentMax = std::max(s.recentMax, hits.size());
     if (++s.queries >= kTrimPeriod) {
         for (std::vector<Hit>* v : {&hits, &sort}) {
@@ -255,10 +263,15 @@ public:
     ScratchHits() : m_Hits(std::move(Scratch().hits)), m_Sort(std::move(Scratch().sort))
     {
         m_Hits.clear();
+        ++Scratch().active;
     }
     ScratchHits(const ScratchHits&) = delete;
     ScratchHits& operator=(const ScratchHits&) = delete;
-    ~ScratchHits() { KeepScratch(std::move(m_Hits), std::move(m_Sort)); }
+    ~ScratchHits()
+    {
+        --Scratch().active;
+        KeepScratch(std::move(m_Hits), std::move(m_Sort));
+    }
 
     std::vector<Hit>& Hits() { return m_Hits; }
     std::vector<Hit>& Sort() { return m_Sort; }
@@ -382,7 +395,7 @@ struct UtG2IndexedModel::Impl
     Index index;
     bool built = false;          ///< the index holds exactly the held entities
     std::uint64_t revision = 0;  ///< the default model's Revision() the index matches
-    int reading = 0;             ///< depth of Read under way: entities are indexed at its end
+    int reading = 0;  ///< depth of Read or assignment under way: entities are indexed at its end
 
     void Drop()
     {
@@ -429,7 +442,18 @@ UtG2IndexedModel& UtG2IndexedModel::operator=(const UtG2IndexedModel& other)
     if (this == &other) {
         return *this;
     }
-    UtG2DefaultModel::operator=(other);  // all or nothing; the index follows below
+    // The clones are stored through Add without being indexed (as Read does), then indexed
+    // in one packing pass.
+    m_Impl->Drop();
+    ++m_Impl->reading;
+    try {
+        UtG2DefaultModel::operator=(other);  // all or nothing
+    } catch (...) {
+        --m_Impl->reading;
+        RebuildIndex();
+        throw;
+    }
+    --m_Impl->reading;
     m_PickReach = other.m_PickReach;
     RebuildIndex();
     return *this;
@@ -466,13 +490,14 @@ void UtG2IndexedModel::RebuildIndex()
     }
     try {
         Index fresh;
-        const auto& elements = Elements();
-        fresh.keys.Reserve(elements.size());
+        fresh.keys.Reserve(Count());
         std::vector<Entry> entries;
-        entries.reserve(elements.size());
-        for (G2BsEntity* entity : elements) {
+        entries.reserve(Count());
+        auto insert = [&fresh, &entries](G2BsEntity* entity) {
             fresh.Insert(entity, fresh.nextStamp++, &entries);
-        }
+            return true;
+        };
+        VisitAll(EntityVisitor(insert));
         Tree packed(entries.begin(), entries.end());
         fresh.tree.swap(packed);
         std::swap(impl.index.tree, fresh.tree);
@@ -577,10 +602,12 @@ G2BsEntity* UtG2IndexedModel::Remove(G2BsEntity* entity)
 bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
 {
     SyncIndex();
-    if (!UtG2DefaultModel::Exist(entity)) {
+    // The default model's Refresh moves the revision on (a visit under way ends); the index,
+    // brought up to date below, is then recorded as matching again.
+    if (!UtG2DefaultModel::Refresh(entity)) {
         return false;
     }
-    if (!m_Impl->built) {
+    if (!m_Impl->built || m_Impl->reading != 0) {
         return true;  // indexed when the pending rebuild runs
     }
     try {
@@ -592,8 +619,20 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
         m_Impl->index.Insert(entity, stamp);  // the same stamp keeps its place in model order
     } catch (const std::bad_alloc&) {
         m_Impl->Drop();
+        return true;
     }
+    IndexChanged();
     return true;
+}
+
+void UtG2IndexedModel::ReleaseThreadScratch() noexcept
+{
+    ThreadScratch& s = Scratch();
+    std::vector<Hit>().swap(s.hits);
+    std::vector<Hit>().swap(s.sort);
+    s.recentMax = 0;
+    s.queries = 0;
+    s.releasing = s.active != 0;
 }
 
 // --- queries -----------------------------------------------------------------------------
@@ -662,11 +701,13 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsCloseTo(const ZnV2DT<float>&
     };
     if (!IndexAnswers()) {
         std::list<G2BsEntity*> result;
-        for (G2BsEntity* entity : Elements()) {
+        auto collect = [&close, &result](G2BsEntity* entity) {
             if (close(entity->GetBoundingBox())) {
                 result.push_back(entity);
             }
-        }
+            return true;
+        };
+        VisitAll(EntityVisitor(collect));
         return result;
     }
     return CollectList(m_Impl->index, bgi::intersects(SearchSquare(point, distance)), close);
@@ -687,22 +728,24 @@ void UtG2IndexedModel::Compact()
 
 template <typename Predicate, typename Test>
 void UtG2IndexedModel::VisitHits(const Predicate& predicate, const Test& test,
-                                 const EntityVisitor& visit)
+                                 const EntityVisitor& visit) const
 {
     ScratchHits scratch;
     m_Impl->index.Collect(predicate, test, scratch);
     const std::uint64_t start = Revision();
     for (const Hit& hit : scratch.Hits()) {
-        visit(hit.entity);
-        // The callable may change the model, which moves the revision on.
-        // cppcheck-suppress knownConditionTrueFalse
-        if (Revision() != start) {
-            return;  // the callable changed the model: later hits may be gone
+        // Tested again as it is handed over: an earlier call may have moved it (a move the
+        // host reports by Refresh ends the visit; one it has not reported yet is caught here).
+        if (!test(hit.entity->GetBoundingBox())) {
+            continue;
+        }
+        if (!visit(hit.entity) || Revision() != start) {
+            return;  // asked to stop, or the callable changed the model: later hits may be gone
         }
     }
 }
 
-void UtG2IndexedModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit)
+void UtG2IndexedModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
     if (!IndexAnswers()) {
         UtG2DefaultModel::VisitOverlapedOn(box, visit);
@@ -717,7 +760,7 @@ void UtG2IndexedModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityV
         [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }, visit);
 }
 
-void UtG2IndexedModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit)
+void UtG2IndexedModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
     if (!IndexAnswers()) {
         UtG2DefaultModel::VisitIncludedIn(box, visit);

@@ -149,8 +149,26 @@ void UtG2AbstractModel::RemoveListener(UtG2Observer* observer)
     }
 }
 
+bool UtG2AbstractModel::Refresh(G2BsEntity* entity)
+{
+    return Exist(entity);
+}
+
+void UtG2AbstractModel::HoldAnnouncements()
+{
+    ++m_Holds;
+}
+
+void UtG2AbstractModel::ReleaseAnnouncements() noexcept
+{
+    --m_Holds;
+}
+
 void UtG2AbstractModel::NotityAll(const std::string& message)
 {
+    if (m_Holds != 0) {
+        return;
+    }
     // While any pass runs, no node of m_Listeners is erased (removals leave null entries), so
     // the iterator of every pass, nested ones included, stays valid whatever an Update does to
     // the registrations. The outermost pass erases the null entries when it ends, also when an

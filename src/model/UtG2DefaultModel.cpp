@@ -22,7 +22,9 @@
 // Fixed-size chunks for the list's nodes, carved from slabs that grow from 16 to 4096 nodes;
 // freed nodes go to a free list and are taken again first. Every slab is given back once no
 // node is in use (the model emptied) or when Compact moves the nodes to a new pool.
-class UtG2DefaultModel::NodePool
+namespace {
+
+class NodePool
 {
 public:
     NodePool() = default;
@@ -117,21 +119,87 @@ private:
     std::size_t m_Reserved = 0;  ///< size of the next slab, when Reserve asked for one
 };
 
-struct UtG2DefaultModel::Impl
+// The list's allocator: every node from the model's own pool.
+template <typename T>
+class NodeAllocator
 {
-    NodePool pool;
-    utg2::PointerTable<ElementList::iterator> table;  ///< each held entity to its node
+public:
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    explicit NodeAllocator(NodePool* pool) noexcept : m_Pool(pool) {}
+    // The same pool, for the list's own node type (implicit, as allocators require).
+    template <typename U>
+    // cppcheck-suppress noExplicitConstructor
+    NodeAllocator(const NodeAllocator<U>& other) noexcept : m_Pool(other.m_Pool)  // NOLINT
+    {}
+    T* allocate(std::size_t n) { return static_cast<T*>(m_Pool->Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { m_Pool->Free(p, n * sizeof(T)); }
+    friend bool operator==(const NodeAllocator& a, const NodeAllocator& b) noexcept
+    {
+        return a.m_Pool == b.m_Pool;
+    }
+    friend bool operator!=(const NodeAllocator& a, const NodeAllocator& b) noexcept
+    {
+        return a.m_Pool != b.m_Pool;
+    }
+
+private:
+    template <typename U>
+    friend class NodeAllocator;
+    NodePool* m_Pool;
 };
 
-void* UtG2DefaultModel::AllocateNode(NodePool* pool, std::size_t bytes)
-{
-    return pool->Allocate(bytes);
-}
+using ElementList = std::list<G2BsEntity*, NodeAllocator<G2BsEntity*>>;
 
-void UtG2DefaultModel::FreeNode(NodePool* pool, void* node, std::size_t bytes) noexcept
+}  // namespace
+
+// The node pool, the entity list whose nodes live in it, the pointer table from each held
+// entity to its node and the revision. The pool is declared first: built first, destroyed
+// last. Swapping two Impls (by their pointers) moves a whole model's bookkeeping at once.
+struct UtG2DefaultModel::Impl
 {
-    pool->Free(node, bytes);
-}
+    Impl() : elements(NodeAllocator<G2BsEntity*>(&pool)) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() = default;
+
+    NodePool pool;
+    ElementList elements;                             ///< owned entities in model order
+    utg2::PointerTable<ElementList::iterator> table;  ///< each held entity to its node
+    std::uint64_t revision = 0;                       ///< moved on by every change
+
+    /// Room for `count` entities in the table now, and in the pool's first slab.
+    void Reserve(std::size_t count)
+    {
+        table.Reserve(count);
+        pool.Reserve(count);
+    }
+
+    /// Appends `entity` (not held, not null). Table room first: if either step runs out of
+    /// memory, nothing has changed.
+    void Append(G2BsEntity* entity)
+    {
+        table.Reserve(table.Size() + 1);
+        elements.push_back(entity);
+        table.Insert(entity, std::prev(elements.end()));  // cannot grow now: no throw
+        ++revision;
+    }
+
+    /// Empties the model, deleting every entity, the last added first.
+    void DeleteAll() noexcept
+    {
+        ++revision;
+        table.Clear();
+        while (!elements.empty()) {
+            G2BsEntity* entity = elements.back();
+            elements.pop_back();
+            delete entity;
+        }
+    }
+};
 
 namespace {
 
@@ -143,17 +211,14 @@ const std::string& RedrawMessage()
 
 }  // namespace
 
-UtG2DefaultModel::UtG2DefaultModel()
-    : m_Impl(std::make_unique<Impl>()), m_Elements(NodeAllocator<G2BsEntity*>(&m_Impl->pool))
-{}
+UtG2DefaultModel::UtG2DefaultModel() : m_Impl(std::make_unique<Impl>()) {}
 
 UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other)
-    : UtG2AbstractModel(other), m_Impl(std::make_unique<Impl>()),
-      m_Elements(NodeAllocator<G2BsEntity*>(&m_Impl->pool))
+    : UtG2AbstractModel(other), m_Impl(std::make_unique<Impl>())
 {
     try {
-        m_Impl->table.Reserve(other.m_Elements.size());
-        for (const G2BsEntity* entity : other.m_Elements) {
+        m_Impl->table.Reserve(other.m_Impl->elements.size());
+        for (const G2BsEntity* entity : other.m_Impl->elements) {
             // A failed clone (null, or the source itself, which stays with its model) stores
             // nothing; a Clone that repeats a pointer held here already is stored once.
             G2BsEntity* copy = entity->Clone();
@@ -161,7 +226,7 @@ UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other)
                 continue;
             }
             std::unique_ptr<G2BsEntity> owned(copy);
-            Append(copy);
+            m_Impl->Append(copy);
             owned.release();  // NOLINT(bugprone-unused-return-value): the model has it
         }
     } catch (...) {
@@ -175,15 +240,45 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
     if (this == &other) {
         return *this;
     }
-    // Copy and swap: the clones and the observers are made aside, so that a throwing Clone or
-    // a failed allocation leaves this model as it was. The former entities go with the copy.
-    UtG2DefaultModel copy(other);
-    UtG2AbstractModel::operator=(other);  // strong itself; nothing below can fail
-    // The pool, the table and the list move together: the list's allocator goes with it.
-    std::swap(m_Impl, copy.m_Impl);
-    m_Elements.swap(copy.m_Elements);
-    ++m_Revision;
-    ++copy.m_Revision;
+    // The clones are made aside, so that a throwing Clone or a failed allocation leaves this
+    // model as it was. Each clone is owned here until Add stored it.
+    std::vector<std::unique_ptr<G2BsEntity>> clones;
+    clones.reserve(other.m_Impl->elements.size());
+    for (const G2BsEntity* entity : other.m_Impl->elements) {
+        G2BsEntity* copy = entity->Clone();
+        if (copy == nullptr || copy == entity) {
+            continue;
+        }
+        clones.emplace_back(copy);
+    }
+    // The former entities go aside with their whole bookkeeping; an empty model takes their
+    // place, with room for every clone.
+    auto fresh = std::make_unique<Impl>();
+    fresh->Reserve(clones.size());
+    fresh->revision = m_Impl->revision + 1;
+    std::unique_ptr<Impl> former = std::exchange(m_Impl, std::move(fresh));
+    HoldAnnouncements();
+    try {
+        for (std::unique_ptr<G2BsEntity>& clone : clones) {
+            // The model owns the clone once Add stored it (a derived Add that reports false
+            // yet kept it included); a refused one is deleted with `clones`.
+            const bool stored = Add(clone.get());
+            if (stored || Exist(clone.get())) {
+                clone.release();  // NOLINT(bugprone-unused-return-value): the model has it
+            }
+        }
+        UtG2AbstractModel::operator=(other);  // strong itself
+    } catch (...) {
+        ReleaseAnnouncements();
+        // The clones stored so far leave with the fresh bookkeeping; the former come back.
+        const std::uint64_t revision = m_Impl->revision + 1;
+        std::unique_ptr<Impl> stored = std::exchange(m_Impl, std::move(former));
+        m_Impl->revision = revision;
+        stored->DeleteAll();
+        throw;
+    }
+    ReleaseAnnouncements();
+    former->DeleteAll();  // the former entities, last first
     return *this;
 }
 
@@ -200,11 +295,11 @@ void UtG2DefaultModel::Write(std::ostream& os)
     // write, which no width or fill pads. Under default settings these are the bytes that
     // `os << count << "\n"` gives.
     char count[16];
-    const auto written =
-        std::to_chars(std::begin(count), std::end(count), static_cast<int>(m_Elements.size()));
+    const auto written = std::to_chars(std::begin(count), std::end(count),
+                                       static_cast<int>(m_Impl->elements.size()));
     os.write(std::begin(count), written.ptr - std::begin(count));
     os.write("\n", 1);
-    for (G2BsEntity* entity : m_Elements) {
+    for (G2BsEntity* entity : m_Impl->elements) {
         static_cast<ZnSerializableObj*>(entity)->Write(os);
         os.write(" \n", 2);
     }
@@ -303,7 +398,7 @@ void UtG2DefaultModel::Read(std::istream& is)
 
 std::list<G2BsEntity*> UtG2DefaultModel::GetAllElements()
 {
-    return {m_Elements.begin(), m_Elements.end()};
+    return {m_Impl->elements.begin(), m_Impl->elements.end()};
 }
 
 bool UtG2DefaultModel::Add(const G2BsEntity& entity)
@@ -349,7 +444,7 @@ bool UtG2DefaultModel::Attach(G2BsEntity* entity)
     if (entity == nullptr || m_Impl->table.Find(entity) != nullptr) {
         return false;
     }
-    Append(entity);
+    m_Impl->Append(entity);
     return true;
 }
 
@@ -358,7 +453,7 @@ std::list<G2BsEntity*> UtG2DefaultModel::Remove(const ZnMB2DT<float>& box)
     // The answer is built first, so that running out of memory leaves the model as it was;
     // unlinking afterwards cannot fail.
     std::list<G2BsEntity*> removed;
-    for (G2BsEntity* entity : m_Elements) {
+    for (G2BsEntity* entity : m_Impl->elements) {
         if (box.Includes(entity->GetBoundingBox(), 0.0F)) {
             removed.push_back(entity);
         }
@@ -384,9 +479,9 @@ G2BsEntity* UtG2DefaultModel::Detach(G2BsEntity* entity)
     if (slot == nullptr) {
         return nullptr;
     }
-    m_Elements.erase(slot->value);
+    m_Impl->elements.erase(slot->value);
     m_Impl->table.Erase(slot);
-    ++m_Revision;
+    ++m_Impl->revision;
     return entity;
 }
 
@@ -395,12 +490,40 @@ bool UtG2DefaultModel::Exist(G2BsEntity* entity)
     return m_Impl->table.Find(entity) != nullptr;
 }
 
+bool UtG2DefaultModel::Refresh(G2BsEntity* entity)
+{
+    if (m_Impl->table.Find(entity) == nullptr) {
+        return false;
+    }
+    ++m_Impl->revision;  // a change of geometry: visits end, derived models rebuild
+    return true;
+}
+
+std::size_t UtG2DefaultModel::Count() const
+{
+    return m_Impl->elements.size();
+}
+
+void UtG2DefaultModel::VisitAll(const EntityVisitor& visit) const
+{
+    for (G2BsEntity* entity : m_Impl->elements) {
+        if (!visit(entity)) {
+            return;
+        }
+    }
+}
+
+std::uint64_t UtG2DefaultModel::Revision() const
+{
+    return m_Impl->revision;
+}
+
 // --- queries -----------------------------------------------------------------------------
 
 std::list<G2BsEntity*> UtG2DefaultModel::GetElementsOverlapedOn(const ZnMB2DT<float>& box)
 {
     std::list<G2BsEntity*> result;
-    for (G2BsEntity* entity : m_Elements) {
+    for (G2BsEntity* entity : m_Impl->elements) {
         if (box.Overlaps(entity->GetBoundingBox(), 0.0F)) {
             result.push_back(entity);
         }
@@ -411,7 +534,7 @@ std::list<G2BsEntity*> UtG2DefaultModel::GetElementsOverlapedOn(const ZnMB2DT<fl
 std::list<G2BsEntity*> UtG2DefaultModel::GetElementsIncludedIn(const ZnMB2DT<float>& box)
 {
     std::list<G2BsEntity*> result;
-    for (G2BsEntity* entity : m_Elements) {
+    for (G2BsEntity* entity : m_Impl->elements) {
         if (box.Includes(entity->GetBoundingBox(), 0.0F)) {
             result.push_back(entity);
         }
@@ -421,7 +544,7 @@ std::list<G2BsEntity*> UtG2DefaultModel::GetElementsIncludedIn(const ZnMB2DT<flo
 
 G2BsEntity* UtG2DefaultModel::GetElementsPickedBy(const ZnV2DT<float>& point)
 {
-    for (G2BsEntity* entity : m_Elements) {
+    for (G2BsEntity* entity : m_Impl->elements) {
         if (entity->IsPicked(point)) {
             return entity;
         }
@@ -439,21 +562,19 @@ std::list<G2BsEntity*> UtG2DefaultModel::GetElementsCloseTo(const ZnV2DT<float>&
 
 namespace {
 
-// Visits the entities of `elements` that pass `test`; stops once `revision` moves (the
-// callable changed the model), before touching a node that may be gone.
-template <typename List, typename Test>
-void VisitWalk(const List& elements, const std::uint64_t& revision, const Test& test,
+// Visits the entities of `elements` that pass `test` on their current box, each tested just
+// before it is handed over. Stops when the callable asks to, or once the model's revision
+// (read afresh through `revisionNow`) moves: the callable changed the model, and the nodes the
+// walk would read next may be gone (Compact and assignment free the very list walked here).
+template <typename RevisionNow, typename Test>
+void VisitWalk(const ElementList& elements, const RevisionNow& revisionNow, const Test& test,
                const UtG2DefaultModel::EntityVisitor& visit)
 {
-    const std::uint64_t start = revision;
-    for (auto it = elements.begin(); it != elements.end();) {
+    const std::uint64_t start = revisionNow();
+    for (auto it = elements.begin(); it != elements.end(); ++it) {
         G2BsEntity* entity = *it;
-        ++it;
         if (test(entity->GetBoundingBox())) {
-            visit(entity);
-            // The callable may change the model, which moves the revision on.
-            // cppcheck-suppress knownConditionTrueFalse
-            if (revision != start) {
+            if (!visit(entity) || revisionNow() != start) {
                 return;
             }
         }
@@ -462,17 +583,17 @@ void VisitWalk(const List& elements, const std::uint64_t& revision, const Test& 
 
 }  // namespace
 
-void UtG2DefaultModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit)
+void UtG2DefaultModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
     VisitWalk(
-        m_Elements, m_Revision,
+        m_Impl->elements, [this] { return m_Impl->revision; },
         [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }, visit);
 }
 
-void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit)
+void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
     VisitWalk(
-        m_Elements, m_Revision,
+        m_Impl->elements, [this] { return m_Impl->revision; },
         [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }, visit);
 }
 
@@ -481,37 +602,20 @@ void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVi
 void UtG2DefaultModel::Compact()
 {
     // Everything is built aside; only then are the old and new parts swapped (cannot throw),
-    // and the old nodes go back to the old pool before that pool is destroyed.
+    // and the old nodes go back to the old pool as the old bookkeeping is destroyed.
     auto impl = std::make_unique<Impl>();
-    ElementList elements(NodeAllocator<G2BsEntity*>(&impl->pool));
-    impl->pool.Reserve(m_Elements.size());
-    impl->table.Reserve(m_Elements.size());
-    for (G2BsEntity* entity : m_Elements) {
-        elements.push_back(entity);
-        impl->table.Insert(entity, std::prev(elements.end()));
+    impl->Reserve(m_Impl->elements.size());
+    for (G2BsEntity* entity : m_Impl->elements) {
+        impl->elements.push_back(entity);
+        impl->table.Insert(entity, std::prev(impl->elements.end()));
     }
-    m_Elements.swap(elements);
+    impl->revision = m_Impl->revision + 1;  // a visit under way walks the old nodes: it ends
     m_Impl.swap(impl);
 }
 
 // --- bookkeeping -------------------------------------------------------------------------
 
-void UtG2DefaultModel::Append(G2BsEntity* entity)
-{
-    // Table room first: if either step runs out of memory, nothing has changed.
-    m_Impl->table.Reserve(m_Impl->table.Size() + 1);
-    m_Elements.push_back(entity);
-    m_Impl->table.Insert(entity, std::prev(m_Elements.end()));  // cannot grow now: no throw
-    ++m_Revision;
-}
-
 void UtG2DefaultModel::DeleteAll()
 {
-    ++m_Revision;
-    m_Impl->table.Clear();
-    while (!m_Elements.empty()) {
-        G2BsEntity* entity = m_Elements.back();
-        m_Elements.pop_back();
-        delete entity;
-    }
+    m_Impl->DeleteAll();
 }
