@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -103,14 +104,18 @@ void ExArc::Set(float cx, float cy, float radius, float start, float end)
 
 void ExArc::UpdateBox()
 {
-    m_BoundingBox.Reset();
+    EmptyBox(m_BoundingBox);
     if (!std::isfinite(m_Cx) || !std::isfinite(m_Cy) || !std::isfinite(m_Radius) ||
         !std::isfinite(m_Start) || !std::isfinite(m_End)) {
         return;  // no finite point on the arc: an empty box
     }
-    // The ends, and each quadrant point the arc passes.
+    // The ends, and each quadrant point the arc passes; a point beyond the float range is not
+    // a finite point of the shape and is left out (narrowing it would be undefined).
     auto extend = [this](const ZnV2DT<double>& p) {
-        m_BoundingBox.Extend(static_cast<float>(p.x), static_cast<float>(p.y));
+        constexpr double kMax = std::numeric_limits<float>::max();
+        if (std::fabs(p.x) <= kMax && std::fabs(p.y) <= kMax) {
+            m_BoundingBox.Extend(static_cast<float>(p.x), static_cast<float>(p.y));
+        }
     };
     extend(PointAt(m_Start));
     extend(PointAt(m_Start + GetSweep()));

@@ -49,10 +49,13 @@ void ExCircle::Set(float cx, float cy, float radius)
 
 void ExCircle::UpdateBox()
 {
+    // A centre or radius that is not finite leaves no finite point on the outline.
     const float r = std::fabs(m_Radius);
-    m_BoundingBox.Reset();
-    m_BoundingBox.Extend(m_Cx - r, m_Cy - r);
-    m_BoundingBox.Extend(m_Cx + r, m_Cy + r);
+    EmptyBox(m_BoundingBox);
+    if (std::isfinite(m_Cx) && std::isfinite(m_Cy) && std::isfinite(r)) {
+        m_BoundingBox.Extend(m_Cx - r, m_Cy - r);
+        m_BoundingBox.Extend(m_Cx + r, m_Cy + r);
+    }
 }
 
 void ExCircle::MoveBy(float dx, float dy)

@@ -11,7 +11,10 @@
 
 #include "UtG2TextForm.h"
 
-ExPolyline::ExPolyline() : ExShape(0.5F) {}
+ExPolyline::ExPolyline() : ExShape(0.5F)
+{
+    UpdateBox();
+}
 
 ExPolyline::ExPolyline(std::vector<ZnV2DT<float>> points, float tolerance)
     : ExShape(tolerance), m_Points(std::move(points))
@@ -106,14 +109,16 @@ void ChunkBoxes(ExPolyline::Level& level)
     level.boxes.clear();
     if (p.size() == 1) {
         level.boxes.emplace_back();
-        level.boxes.back().Extend(p[0].x, p[0].y);
+        ExShape::EmptyBox(level.boxes.back());
+        ExShape::ExtendFinite(level.boxes.back(), p[0].x, p[0].y);
         return;
     }
     for (std::size_t first = 0; first + 1 < p.size(); first += ExPolyline::ChunkPoints) {
         const std::size_t last = std::min(first + ExPolyline::ChunkPoints, p.size() - 1);
         ZnMB2DT<float> box;
+        ExShape::EmptyBox(box);
         for (std::size_t i = first; i <= last; ++i) {
-            box.Extend(p[i].x, p[i].y);
+            ExShape::ExtendFinite(box, p[i].x, p[i].y);
         }
         level.boxes.push_back(box);
     }
@@ -219,9 +224,9 @@ const ExPolyline::Level& ExPolyline::GetLevel(int exponent) const
 
 void ExPolyline::UpdateBox()
 {
-    m_BoundingBox.Reset();
+    EmptyBox(m_BoundingBox);
     for (const ZnV2DT<float>& p : m_Points) {
-        m_BoundingBox.Extend(p.x, p.y);
+        ExtendFinite(m_BoundingBox, p.x, p.y);
     }
 }
 

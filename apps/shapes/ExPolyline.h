@@ -20,7 +20,7 @@
 class ExPolyline : public ExShape
 {
 public:
-    /// The polyline of no point (invalid box).
+    /// The polyline of no point (empty box).
     ExPolyline();
     /// The polyline through `points`, in order.
     explicit ExPolyline(std::vector<ZnV2DT<float>> points, float tolerance = 0.5F);

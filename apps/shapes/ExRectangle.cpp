@@ -55,9 +55,12 @@ void ExRectangle::Set(float x1, float y1, float x2, float y2)
 
 void ExRectangle::UpdateBox()
 {
-    m_BoundingBox.Reset();
-    m_BoundingBox.Extend(m_X1, m_Y1);
-    m_BoundingBox.Extend(m_X2, m_Y2);
+    // The four corners: with one coordinate not finite, the two corners without it remain.
+    EmptyBox(m_BoundingBox);
+    ExtendFinite(m_BoundingBox, m_X1, m_Y1);
+    ExtendFinite(m_BoundingBox, m_X2, m_Y1);
+    ExtendFinite(m_BoundingBox, m_X2, m_Y2);
+    ExtendFinite(m_BoundingBox, m_X1, m_Y2);
 }
 
 void ExRectangle::MoveBy(float dx, float dy)

@@ -49,9 +49,9 @@ void ExSegment::Set(float x1, float y1, float x2, float y2)
 
 void ExSegment::UpdateBox()
 {
-    m_BoundingBox.Reset();
-    m_BoundingBox.Extend(m_X1, m_Y1);
-    m_BoundingBox.Extend(m_X2, m_Y2);
+    EmptyBox(m_BoundingBox);
+    ExtendFinite(m_BoundingBox, m_X1, m_Y1);
+    ExtendFinite(m_BoundingBox, m_X2, m_Y2);
 }
 
 void ExSegment::MoveBy(float dx, float dy)

@@ -7,6 +7,10 @@
 // "<ClassName> <numbers...>" whose numbers go through UtG2TextForm: the shortest text that reads
 // back to the same float (infinities and NaN too), written and read the same under any locale
 // and flags, which stay as found. Text of earlier versions (9 significant digits) reads the same.
+// Boxes: a shape's box encloses its finite points (a point with a coordinate that is not finite
+// is left out, wherever it stands); a shape with no finite point has an empty box: `valid`
+// false and NaN corners, which no box query and no pick of either model matches. The chunk
+// boxes of a polyline's levels follow the same rule.
 // The shapes are listed once, in CMakeLists.txt (QRUTGEOM2D_SHAPES): ExShapeList.h is made
 // from that list.
 #ifndef QRUTGEOM2D_SHAPES_EXSHAPE_H
@@ -89,6 +93,11 @@ public:
     /// Distance from (px, py) to the segment (ax, ay)-(bx, by), in double precision, exact at
     /// both ends.
     static double SegmentDistance(double px, double py, double ax, double ay, double bx, double by);
+    /// Empties `box`: no point (`valid` false) and NaN corners, so that no box test of either
+    /// model and no pick matches it (a reset box would act as the point at the origin).
+    static void EmptyBox(ZnMB2DT<float>& box);
+    /// Extends `box` by (x, y) when both are finite; a point that is not finite is left out.
+    static void ExtendFinite(ZnMB2DT<float>& box, float x, float y);
 
 protected:
     explicit ExShape(float tolerance) : m_Tolerance(tolerance) {}

@@ -5,11 +5,16 @@
 // place of one displaced less), so that a search for a missing key stops after about as many
 // probes as a search for a present one; backward-shift deletion, so no tombstones.
 //
-// Memory: the table is kept between 8/15 and 4/5 full. It grows by half, not by doubling, so
-// the bytes per entity stay within one band at every size instead of stepping up 2x after each
-// power of two. Any capacity is allowed: the home slot is the high half of a 32 x 32-bit
-// product of the hash and the capacity, which spreads keys over [0, capacity) without a
-// division. A growth that throws leaves the table as it was.
+// Memory: the table is at most 4/5 full. It grows by half, not by doubling, so the bytes per
+// entity stay within one band at every size instead of stepping up 2x after each power of two:
+// after a growth it is 8/15 full. When erasing leaves it less than 1/5 full, it is rebuilt at
+// 8/15 full (never below 16 slots); after a rebuild a third of its new capacity must be erased
+// again before the next one, so the rebuilds cost O(1) amortised per erase. A rebuild that
+// cannot get memory keeps the larger table (Erase never throws). Any capacity is allowed: the
+// home slot is the high half of a 32 x 32-bit product of the hash and the capacity, which
+// spreads keys over [0, capacity) without a division. The hash is a full 64-bit mixer of the
+// pointer, so entities laid out at any fixed stride spread as evenly as random ones
+// (benchmarks: PointerTable/stride rows). A growth that throws leaves the table as it was.
 #ifndef QRUTGEOM2D_UTG2POINTERTABLE_H
 #define QRUTGEOM2D_UTG2POINTERTABLE_H
 
@@ -99,19 +104,7 @@ public:
         while (count > MaxSize(capacity)) {
             capacity += capacity / 2;
         }
-        auto slots = std::make_unique<Slot[]>(capacity);
-        std::unique_ptr<Slot[]> old = std::exchange(m_Slots, std::move(slots));
-        const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
-        // The new homes are hashed, so each placement misses the cache: fetch a few ahead.
-        constexpr std::size_t kAhead = 16;
-        for (std::size_t i = 0; i < oldCapacity; ++i) {
-            if (i + kAhead < oldCapacity && old[i + kAhead].key != nullptr) {
-                Prefetch(old[i + kAhead].key);
-            }
-            if (old[i].key != nullptr) {
-                Place(std::move(old[i]));
-            }
-        }
+        Rehash(capacity);
     }
 
     /// Adds `key`, which must not be in the table and not be null. May throw std::bad_alloc
@@ -134,6 +127,9 @@ public:
         }
         m_Slots[hole] = Slot{};
         --m_Size;
+        if (m_Capacity > kMinSlots && m_Size < m_Capacity / 5) {
+            Shrink();
+        }
     }
 
     /// Empties the table and gives its memory back.
@@ -164,17 +160,56 @@ public:
 private:
     static constexpr std::size_t kMinSlots = 16;
 
+    // Moves every entry to a table of `capacity` slots (at least the entries held).
+    void Rehash(std::size_t capacity)
+    {
+        auto slots = std::make_unique<Slot[]>(capacity);
+        std::unique_ptr<Slot[]> old = std::exchange(m_Slots, std::move(slots));
+        const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
+        // The new homes are hashed, so each placement misses the cache: fetch a few ahead.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < oldCapacity; ++i) {
+            if (i + kAhead < oldCapacity && old[i + kAhead].key != nullptr) {
+                Prefetch(old[i + kAhead].key);
+            }
+            if (old[i].key != nullptr) {
+                Place(std::move(old[i]));
+            }
+        }
+    }
+
     static std::size_t MaxSize(std::size_t capacity)
     {
         return capacity - capacity / 5;
     }
 
-    // Pointers are aligned, so their low bits carry little: multiply and keep the high bits.
+    // The 64-bit finaliser of MurmurHash3: every bit of the pointer reaches every bit of the
+    // hash. A single multiply keeps the high bits of a product, in which pointers at a stride
+    // with a large power of two in it (allocations in slabs, in arrays of big objects) fall
+    // on few homes and pile up.
     static std::uint32_t Hash(const G2BsEntity* key)
     {
         auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
-        h *= 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        h ^= h >> 33;
         return static_cast<std::uint32_t>(h >> 32);
+    }
+
+    // Rebuilds the table at 8/15 full (at least kMinSlots slots); keeps it as it is when the
+    // memory cannot be had.
+    void Shrink() noexcept
+    {
+        std::size_t capacity = m_Size + m_Size * 7 / 8;
+        if (capacity < kMinSlots) {
+            capacity = kMinSlots;
+        }
+        try {
+            Rehash(capacity);
+        } catch (...) {  // std::bad_alloc: the larger table stays, which is correct
+        }
     }
     std::size_t Home(const G2BsEntity* key) const
     {
