@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -132,18 +133,26 @@ public:
     }
 
 private:
-    static bool Finite(double x, double y, float& fx, float& fy)
+    // A source coordinate as a float: false when it is not finite as a float (NaN, an
+    // infinity, or beyond the float range once rounded to nearest). A double just above
+    // FLT_MAX that rounds to it is kept as FLT_MAX, without the undefined narrowing.
+    static bool ToFloat(double value, float& out)
     {
-        fx = static_cast<float>(x);
-        fy = static_cast<float>(y);
-        return std::isfinite(fx) && std::isfinite(fy);
+        constexpr double kMax = std::numeric_limits<float>::max();
+        // Half a unit in the last place above FLT_MAX: from there on the nearest float is inf.
+        constexpr double kRoundsToMax = 340282356779733661637539395458142568448.0;
+        if (!std::isfinite(value) || std::fabs(value) >= kRoundsToMax) {
+            return false;
+        }
+        out = std::fabs(value) <= kMax ? static_cast<float>(value)
+                                       : static_cast<float>(value < 0.0 ? -kMax : kMax);
+        return true;
     }
 
     void AddPoint(double x, double y)
     {
         Pending pending;
-        if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 3.0e38 ||
-            std::fabs(y) > 3.0e38 || !Finite(x, y, pending.x, pending.y)) {
+        if (!ToFloat(x, pending.x) || !ToFloat(y, pending.y)) {
             ++m_Report.skipped;
             return;
         }
@@ -152,29 +161,36 @@ private:
         ++m_Report.circles;
     }
 
+    // Each run of finite points becomes a polyline of its own: a point that is not finite is
+    // left out (and counted as skipped) without joining its neighbours by a false line.
     void AddCurve(const OGRSimpleCurve& curve)
     {
         const int n = curve.getNumPoints();
-        if (n <= 0) {
-            return;
-        }
         std::vector<ZnV2DT<float>> points;
-        points.reserve(static_cast<std::size_t>(n));
+        points.reserve(n > 0 ? static_cast<std::size_t>(n) : 0U);
         for (int i = 0; i < n; ++i) {
-            const double x = curve.getX(i), y = curve.getY(i);
             ZnV2DT<float> p(0.0F, 0.0F);
-            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 3.0e38 ||
-                std::fabs(y) > 3.0e38 || !Finite(x, y, p.x, p.y)) {
-                ++m_Report.skipped;  // a polyline with a hole in it would draw a false line
-                return;
+            if (ToFloat(curve.getX(i), p.x) && ToFloat(curve.getY(i), p.y)) {
+                points.push_back(p);
+                continue;
             }
-            points.push_back(p);
+            ++m_Report.skipped;
+            AddRun(points);
+        }
+        AddRun(points);
+    }
+
+    void AddRun(std::vector<ZnV2DT<float>>& points)
+    {
+        if (points.empty()) {
+            return;
         }
         m_Report.segments += points.size() - 1;
         ++m_Report.polylines;
         Pending pending;
         pending.shape = std::make_unique<ExPolyline>(std::move(points));
         m_Out.push_back(std::move(pending));
+        points.clear();
     }
 
     std::vector<Pending>& m_Out;
@@ -335,22 +351,60 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
     const double fallback = size > 0.0 && std::isfinite(size) ? size / 1000.0 : 1.0;
     const auto radius = static_cast<float>(options.pointRadius >= 0.0 ? options.pointRadius : fallback);
     const auto tolerance = static_cast<float>(options.tolerance >= 0.0 ? options.tolerance : fallback);
-    std::size_t stored = 0;
-    for (Pending& p : shapes) {
-        if (progress && ++stored % 1024 == 0 &&
-            !progress(0.9 + 0.1 * static_cast<double>(stored) / static_cast<double>(shapes.size()))) {
-            report.cancelled = true;
-            return Fail(report, source + ": reading cancelled");
+    // Each shape is the model's from the moment Add stored it (even when an observer then
+    // throws); on any failure the shapes stored so far are taken out again and deleted, so the
+    // model is left as it was.
+    std::vector<G2BsEntity*> stored;
+    stored.reserve(shapes.size());
+    const auto undo = [&model, &stored] {
+        while (!stored.empty()) {
+            G2BsEntity* entity = stored.back();
+            stored.pop_back();
+            try {
+                delete model.Remove(entity);
+            } catch (...) {  // an observer of the removal threw
+                if (!model.Exist(entity)) {
+                    delete entity;
+                }
+                throw;
+            }
         }
-        if (p.point) {
-            p.shape = std::make_unique<ExCircle>(p.x, p.y, radius, tolerance);
-        } else {
-            p.shape->SetTolerance(tolerance);
+    };
+    try {
+        for (Pending& p : shapes) {
+            if (progress && (stored.size() + 1) % 1024 == 0 &&
+                !progress(0.9 + 0.1 * static_cast<double>(stored.size() + 1) /
+                                    static_cast<double>(shapes.size()))) {
+                undo();
+                report.cancelled = true;
+                return Fail(report, source + ": reading cancelled");
+            }
+            if (p.point) {
+                p.shape = std::make_unique<ExCircle>(p.x, p.y, radius, tolerance);
+            } else {
+                p.shape->SetTolerance(tolerance);
+            }
+            ExShape* shape = p.shape.get();
+            bool added = false;
+            try {
+                added = model.Add(shape);
+            } catch (...) {
+                if (model.Exist(shape)) {
+                    stored.push_back(p.shape.release());  // stored before the throw: the model's
+                }
+                throw;
+            }
+            if (added || model.Exist(shape)) {
+                stored.push_back(p.shape.release());  // the model owns it now
+            }
+            if (!added) {
+                undo();
+                return Fail(report, "the model refused an entity");
+            }
         }
-        if (!model.Add(p.shape.get())) {
-            return Fail(report, "the model refused an entity");
-        }
-        p.shape.release();  // the model owns it now
+    } catch (...) {
+        undo();
+        throw;
     }
     report.ok = true;
     return true;
