@@ -151,6 +151,19 @@ public:
         }
     }
 
+    /// Mean distance of the entries from their home slots (0 when each sits at home): the
+    /// extra probes a search makes, for the tests and benchmarks of the hash.
+    double MeanDisplacement() const
+    {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < m_Capacity; ++i) {
+            if (m_Slots[i].key != nullptr) {
+                total += Distance(m_Slots[i].key, i);
+            }
+        }
+        return m_Size == 0 ? 0.0 : static_cast<double>(total) / static_cast<double>(m_Size);
+    }
+
     /// Bytes of slots per entry held, for the memory figures.
     std::size_t Bytes() const
     {
