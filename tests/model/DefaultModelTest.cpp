@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -608,5 +609,80 @@ TEST_F(DefaultModelTest, FailedClonesStoreNothing)
         copy.reset();  // in any order of destruction each entity is deleted once
         source.reset();
         EXPECT_EQ(Live(), 2);  // the assigned model's clones
+    }
+}
+
+// Refresh on the default model: nothing to refresh, so it tells whether the model holds the
+// entity, through the abstract model too, and announces nothing.
+TEST_F(DefaultModelTest, RefreshTellsWhetherTheModelHoldsTheEntity)
+{
+    UtG2DefaultModel model;
+    CountingObserver observer;
+    Probe* held = Make("A");
+    model.Add(held);
+    model.AddListener(&observer);
+    Probe stranger("S", 0, 0, 1, 1);
+    UtG2AbstractModel& abstract = model;
+    struct Row
+    {
+        const char* name;
+        G2BsEntity* entity;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"held", held, true}, {"not held", &stranger, false}, {"null", nullptr, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(model.Refresh(row.entity), row.expected);
+        EXPECT_EQ(abstract.Refresh(row.entity), row.expected);
+    }
+    EXPECT_TRUE(observer.messages.empty());
+    EXPECT_EQ(Names(model.GetAllElements()), (Strings{"A"}));
+    model.RemoveListener(&observer);
+}
+
+// Assignment stores every clone through the virtual Add; when that Add throws part way, the
+// target keeps its former entities and observers, every clone is deleted, and nobody heard
+// anything.
+TEST_F(DefaultModelTest, AssignmentThatFailsInAddLeavesTheModelAsItWas)
+{
+    class Failing : public UtG2DefaultModel
+    {
+    public:
+        using UtG2DefaultModel::Add;
+        bool Add(G2BsEntity* entity) override
+        {
+            if (failAt >= 0 && adds++ == failAt) {
+                throw std::runtime_error("host Add");
+            }
+            return UtG2DefaultModel::Add(entity);
+        }
+        int failAt = -1;
+        int adds = 0;
+    };
+    UtG2DefaultModel source;
+    for (const char* name : {"A", "B", "C"}) {
+        source.Add(Make(name));
+    }
+    for (const int failAt : {0, 1, 2}) {
+        SCOPED_TRACE("Add throws at clone " + std::to_string(failAt));
+        Failing target;
+        target.Add(Make("X"));
+        target.Add(Make("Y"));
+        CountingObserver observer;
+        target.AddListener(&observer);
+        target.failAt = failAt;
+        target.adds = 0;
+        const int live = Live();
+        EXPECT_THROW(static_cast<UtG2DefaultModel&>(target) = source, std::runtime_error);
+        EXPECT_EQ(Names(target.GetAllElements()), (Strings{"X", "Y"}));
+        EXPECT_EQ(Live(), live) << "every clone deleted";
+        EXPECT_TRUE(observer.messages.empty());
+        // Still this model's observer, and the model works on.
+        target.failAt = -1;
+        ASSERT_TRUE(target.Add(Make("Z")));
+        EXPECT_EQ(observer.messages.size(), 1U);
+        EXPECT_EQ(target.GetElementsOverlapedOn(0, 0, 1, 1).size(), 3U);
+        target.RemoveListener(&observer);
     }
 }

@@ -23,7 +23,7 @@ namespace {
 using List = std::list<G2BsEntity*>;
 
 // Slots of the abstract model, which a default model keeps: Write and Read of the serialisable
-// base, the destructor (two slots), then the ten model operations.
+// base, the destructor (two slots), the ten model operations, then Refresh.
 template <typename Model>
 void ExpectModelSlots()
 {
@@ -55,6 +55,7 @@ void ExpectModelSlots()
          SlotOf(static_cast<List (Model::*)(const ZnV2DT<float>&, float)>(
              &Model::GetElementsCloseTo)),
          13},
+        {"Refresh", SlotOf(&Model::Refresh), 14},
     });
 }
 
@@ -75,4 +76,13 @@ TEST(VirtualTable, ModelsKeepTheAbstractModelsOrder)
         SCOPED_TRACE("UtG2DefaultModel");
         ExpectModelSlots<UtG2DefaultModel>();
     }
+}
+
+// A host class derived from the default model compiles against its size and its protected
+// members: beyond the abstract model it holds one pointer, and none of its protected members
+// is inline, so the list, the node pool and the pointer table behind that pointer may change
+// without changing a derived class's layout.
+TEST(VirtualTable, DefaultModelHoldsOnePointerBeyondItsBase)
+{
+    EXPECT_EQ(sizeof(UtG2DefaultModel), sizeof(UtG2AbstractModel) + sizeof(void*));
 }
