@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <list>
+#include <stdexcept>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +23,7 @@
 #include "ExShapes.h"
 #include "GdalImport.h"
 #include "UtG2DefaultModel.h"
+#include "UtG2Observer.h"
 
 namespace fs = std::filesystem;
 
@@ -338,3 +342,121 @@ TEST_F(ImportTest, ReportListsTheSourceFilesAndAMissingSourceGivesTheSystemReaso
 }
 
 }  // namespace
+
+// Every coordinate finite as a float is kept (3.2e38 is a finite float; a double just above
+// FLT_MAX rounds to it); a point that is not splits its line into the finite runs.
+TEST_F(ImportTest, EveryFiniteCoordinateIsKept)
+{
+    const std::string path = WriteText("big.geojson", R"({"type": "FeatureCollection",
+ "features": [
+  {"type": "Feature", "properties": {}, "geometry":
+   {"type": "LineString", "coordinates": [[0,0],[3.2e38,-3.2e38],[3.4028235e38,1]]}},
+  {"type": "Feature", "properties": {}, "geometry":
+   {"type": "LineString", "coordinates": [[0,0],[1,1],[1e39,2],[3,3],[4,4],[5,-1e300]]}},
+  {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [3.3e38, 2]}},
+  {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [7, 1e39]}}
+ ]})");
+    UtG2DefaultModel model;
+    ImportReport report;
+    ASSERT_TRUE(ImportSource(path, {}, model, report)) << report.message;
+    const Shapes shapes = ShapesOf(model);
+    const float max = std::numeric_limits<float>::max();
+    ASSERT_EQ(shapes.polylines.size(), 3U);
+    ExpectPoints(shapes.polylines[0], {{0, 0}, {3.2e38F, -3.2e38F}, {max, 1}});
+    ExpectPoints(shapes.polylines[1], {{0, 0}, {1, 1}});
+    ExpectPoints(shapes.polylines[2], {{3, 3}, {4, 4}});
+    ASSERT_EQ(shapes.circles.size(), 1U);
+    EXPECT_EQ(shapes.circles[0].x, 3.3e38F);
+    EXPECT_EQ(report.skipped, 3U) << "two points of the second line, one point feature";
+}
+
+// The model owns each shape from the moment Add stored it, and a failed import (the model
+// refuses a shape, an observer throws, the callback cancels while the shapes are stored) leaves
+// the model as it was, with no shape leaked or deleted twice (the sanitizer run checks).
+TEST_F(ImportTest, AFailedStoreLeavesTheModelAsItWas)
+{
+    std::string text = R"({"type": "FeatureCollection", "features": [)";
+    for (int i = 0; i < 1500; ++i) {
+        text += std::string(i == 0 ? "" : ",") +
+                R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": [[)" +
+                std::to_string(i) + ",0],[" + std::to_string(i) + ",1]]}}";
+    }
+    text += "]}";
+    const std::string path = WriteText("many.geojson", text);
+
+    // Refuses the `refuseAt`-th Add (counting from 0); -1: none.
+    class Picky : public UtG2DefaultModel
+    {
+    public:
+        using UtG2DefaultModel::Add;
+        bool Add(G2BsEntity* entity) override
+        {
+            return adds++ != refuseAt && UtG2DefaultModel::Add(entity);
+        }
+        int refuseAt = -1;
+        int adds = 0;
+    };
+    // Throws from the `throwAt`-th announcement, once.
+    class Throwing : public UtG2Observer
+    {
+    public:
+        void Update(const std::string&) override
+        {
+            if (heard++ == throwAt) {
+                throw std::runtime_error("observer");
+            }
+        }
+        int throwAt = -1;
+        int heard = 0;
+    };
+    struct Row
+    {
+        const char* name;
+        int refuseAt;
+        int throwAt;
+        int cancelAt;  // progress calls before the one that cancels; -1: never
+        bool throws;
+    };
+    const Row rows[] = {
+        {"the model refuses the first shape", 0, -1, -1, false},
+        {"the model refuses the 700th shape", 699, -1, -1, false},
+        {"an observer throws at the first store", -1, 0, -1, true},
+        {"an observer throws at the 700th store", -1, 699, -1, true},
+        {"the callback cancels while storing", -1, -1, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Picky model;
+        auto* mine = new ExSegment(1, 2, 3, 4);
+        ASSERT_TRUE(model.Add(mine));
+        Throwing observer;
+        observer.throwAt = row.throwAt;
+        model.AddListener(&observer);
+        model.refuseAt = row.refuseAt < 0 ? -1 : row.refuseAt + 1;  // after `mine`
+        model.adds = 1;
+        int progressCalls = 0;
+        const ImportProgress progress = [&](double fraction) {
+            // Reading reports fractions up to 0.9; storing above it, every 1024 shapes.
+            return !(fraction > 0.9 && row.cancelAt >= 0 && progressCalls++ >= row.cancelAt);
+        };
+        ImportReport report;
+        bool ok = true;
+        bool threw = false;
+        try {
+            ok = ImportSource(path, {}, model, report, progress);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, row.throws);
+        EXPECT_GT(model.adds, row.refuseAt == 0 || row.throwAt == 0 ? 1 : 700) << "stored some";
+        EXPECT_EQ(report.cancelled, row.cancelAt >= 0);
+        if (!threw) {
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(report.ok);
+        }
+        model.RemoveListener(&observer);
+        const std::list<G2BsEntity*> all = model.GetAllElements();
+        ASSERT_EQ(all.size(), 1U) << "the model is as it was";
+        EXPECT_EQ(all.front(), mine);
+    }
+}
