@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "ExShapes.h"
 #include "UtG2DefaultModel.h"
 #include "UtG2TextForm.h"
+#include "../src/model/UtG2PointerTable.h"
 
 #if QRUTGEOM2D_BENCH_HAS_INDEX
 #include "UtG2IndexedModel.h"
@@ -862,6 +865,154 @@ void MemoryLadder(benchmark::State& state, bool indexed, std::size_t n)
     state.counters["compacted_bytes_per_entity"] = compacted;
 }
 
+// --- the pointer table: strided layouts, memory given back -----------------------------------
+
+// n fake entity addresses `stride` bytes apart (never dereferenced), as entities laid out in
+// an array of objects of that size are: the table's Find on each, after inserting them all.
+void PointerTableStride(benchmark::State& state, std::size_t n, std::size_t stride)
+{
+    std::vector<G2BsEntity*> keys(n);
+    const std::uintptr_t base = std::uintptr_t{1} << 40;
+    for (std::size_t i = 0; i < n; ++i) {
+        keys[i] = reinterpret_cast<G2BsEntity*>(base + i * stride);  // NOLINT
+    }
+    // Looked up in a shuffled order, as a host's removals come.
+    std::vector<G2BsEntity*> order = keys;
+    Rng rng(0x57D1ULL);
+    for (std::size_t i = n; i > 1; --i) {
+        std::swap(order[i - 1], order[static_cast<std::size_t>(rng.Uniform(0.0, 1.0) * static_cast<double>(i)) % i]);
+    }
+    double displacement = 0;
+    for (auto _ : state) {
+        utg2::PointerTable<int> table;
+        for (G2BsEntity* key : keys) {
+            table.Insert(key, 1);
+        }
+        displacement = table.MeanDisplacement();
+        const auto t0 = Clock::now();
+        std::size_t found = 0;
+        for (G2BsEntity* key : order) {
+            found += table.Find(key) != nullptr ? 1U : 0U;
+        }
+        state.SetIterationTime(Since(t0));
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["mean_displacement"] = displacement;
+    state.counters["ns_per_find"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A default model of n rectangles from which 99 in 100 are removed (the entities stay alive,
+// so that only the model's own memory is measured): its bytes per entity held before, after
+// the removals (the pointer table shrinks on its own; the list's slabs keep their freed nodes
+// for reuse) and after Compact (which gives the slabs back).
+void MemoryGivenBack(benchmark::State& state, std::size_t n)
+{
+    double before = 0;
+    double afterErase = 0;
+    double afterCompact = 0;
+    for (auto _ : state) {
+        Rng rng(0x6B1ULL);
+        std::vector<G2BsEntity*> entities;
+        entities.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto x = static_cast<float>(rng.Uniform(0.0, kExtent));
+            const auto y = static_cast<float>(rng.Uniform(0.0, kExtent));
+            entities.push_back(new ExRectangle(x, y, x + 5.0F, y + 5.0F));
+        }
+        const std::size_t heap0 = HeapInUse();
+        auto model = std::make_unique<UtG2DefaultModel>();
+        for (G2BsEntity* e : entities) {
+            model->Add(e);
+        }
+        before = static_cast<double>(HeapInUse() - heap0);
+        const auto t0 = Clock::now();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i % 100 != 0) {
+                model->Remove(entities[i]);
+            }
+        }
+        state.SetIterationTime(Since(t0));
+        afterErase = static_cast<double>(HeapInUse() - heap0);
+        model->Compact();
+        afterCompact = static_cast<double>(HeapInUse() - heap0);
+        model.reset();  // deletes the held hundredth
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i % 100 != 0) {
+                delete entities[i];
+            }
+        }
+    }
+    state.counters["model_MiB_full"] = before / 1048576.0;
+    state.counters["model_MiB_after_removing_99pc"] = afterErase / 1048576.0;
+    state.counters["model_MiB_after_Compact"] = afterCompact / 1048576.0;
+}
+
+#if QRUTGEOM2D_BENCH_HAS_INDEX
+// `threads` threads each run one query answering every one of n entities, then stay idle: the
+// heap the idle threads keep for their query scratch, and after each called
+// UtG2IndexedModel::ReleaseThreadScratch.
+void IdleThreadScratch(benchmark::State& state, std::size_t n, int threads)
+{
+    Rng rng(0x1D1EULL);
+    UtG2IndexedModel model(kPickReach);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<float>(rng.Uniform(0.0, kExtent));
+        const auto y = static_cast<float>(rng.Uniform(0.0, kExtent));
+        model.Add(new ExRectangle(x, y, x + 5.0F, y + 5.0F));
+    }
+    ZnMB2DT<float> all;
+    all.Extend(-1.0F, -1.0F);
+    all.Extend(kExtent + 10.0F, kExtent + 10.0F);
+    double kept = 0;
+    double released = 0;
+    for (auto _ : state) {
+        std::atomic<int> queried{0};
+        std::atomic<int> releasedCount{0};
+        std::atomic<bool> release{false};
+        std::atomic<bool> finish{false};
+        const std::size_t heap0 = HeapInUse();
+        const auto t0 = Clock::now();
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                std::size_t hits = 0;
+                model.ForEachOverlapedOn(all, [&hits](const G2BsEntity*) { ++hits; });
+                benchmark::DoNotOptimize(hits);
+                ++queried;
+                while (!release) {
+                    std::this_thread::yield();
+                }
+                UtG2IndexedModel::ReleaseThreadScratch();
+                ++releasedCount;
+                while (!finish) {
+                    std::this_thread::yield();
+                }
+            });
+        }
+        while (queried < threads) {
+            std::this_thread::yield();
+        }
+        state.SetIterationTime(Since(t0));
+        kept = static_cast<double>(HeapInUse()) - static_cast<double>(heap0);
+        release = true;
+        while (releasedCount < threads) {
+            std::this_thread::yield();
+        }
+        released = static_cast<double>(HeapInUse()) - static_cast<double>(heap0);
+        finish = true;
+        for (std::thread& t : pool) {
+            t.join();
+        }
+    }
+    state.counters["idle_threads_MiB_kept"] = kept / 1048576.0;
+    state.counters["MiB_after_ReleaseThreadScratch"] = released / 1048576.0;
+    for (G2BsEntity* e : model.Remove(all)) {
+        delete e;
+    }
+}
+#endif
+
 }  // namespace
 
 void RegisterGoalBenchmarks()
@@ -880,6 +1031,14 @@ void RegisterGoalBenchmarks()
         [](benchmark::State& s) { IndexedGoal(s, kLargeSide, TreeOp::Overlap, 256); });
     reg("Goal/uniform/IndexedInsideCold" + n,
         [](benchmark::State& s) { IndexedGoal(s, kLargeSide, TreeOp::Inside, 256); });
+#endif
+    for (const std::size_t stride : {std::size_t{64}, std::size_t{2736}, std::size_t{4096}, std::size_t{65536}}) {
+        reg("PointerTable/stride" + std::to_string(stride) + "/1000000",
+            [stride](benchmark::State& s) { PointerTableStride(s, 1000000, stride); });
+    }
+    reg("Memory/uniform/DefaultModelRemove99pc/1000000", [](benchmark::State& s) { MemoryGivenBack(s, 1000000); });
+#if QRUTGEOM2D_BENCH_HAS_INDEX
+    reg("Memory/uniform/IdleThreadScratch16/250000", [](benchmark::State& s) { IdleThreadScratch(s, 250000, 16); });
 #endif
     reg("Goal/segments/TextRead" + n, [](benchmark::State& s) { TextGoals(s, true); });
     reg("Goal/segments/TextWrite" + n, [](benchmark::State& s) { TextGoals(s, false); });
