@@ -456,7 +456,7 @@ TEST_F(ImportTest, AFailedStoreLeavesTheModelAsItWas)
         }
         model.RemoveListener(&observer);
         const std::list<G2BsEntity*> all = model.GetAllElements();
-        ASSERT_EQ(all.size(), 1U) << "the model is as it was";
+        EXPECT_EQ(all.size(), 1U) << "the model is as it was";
         EXPECT_EQ(all.front(), mine);
     }
 }
