@@ -146,7 +146,7 @@ public:
     // to `f` passes the query, on its current box, at the moment it is handed over. Without a
     // change the entities are exactly those, in the order, that the list query returns. `f`
     // must not destroy the model. An exception from `f` leaves the visit and propagates with
-    // the model as `f` left it. Shown by tests/model/VisitChangeTest.cpp on both models.
+    // the model as `f` left it. Shown by tests/index/VisitChangeTest.cpp on both models.
     /// Calls `f` for each entity whose box overlaps `box`, in model order: the entities of
     /// GetElementsOverlapedOn without building the list (see above for changes during it).
     template <typename F>

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <thread>
 
 #include "IndexTestSupport.h"
@@ -41,6 +42,14 @@ ZnMB2DT<float> Everything()
 
 TEST(ScratchRelease, TheHostGivesTheThreadsScratchBack)
 {
+    {
+        const std::size_t before = HeapInUse();
+        const auto block = std::make_unique<char[]>(std::size_t{1} << 20);
+        block[0] = 1;
+        if (HeapInUse() < before + (std::size_t{1} << 20)) {
+            GTEST_SKIP() << "the heap figures do not follow this allocator (a tool replaced it)";
+        }
+    }
     constexpr int kEntities = 200000;  // hits of 16 bytes: two vectors of about 3 MiB
     UtG2IndexedModel model;
     for (int i = 0; i < kEntities; ++i) {

@@ -80,7 +80,18 @@ std::string AskEverything(UtG2AbstractModel& model, unsigned seed, int rounds)
             std::size_t inside = 0;
             concrete->ForEachOverlapedOn(box, [&over](G2BsEntity*) { ++over; });
             concrete->ForEachIncludedIn(box, [&inside](G2BsEntity*) { ++inside; });
-            answers << ' ' << over << ' ' << inside;
+            // The const forms, and a visit that stops early, read alike too.
+            const UtG2DefaultModel& reader = *concrete;
+            std::size_t constOver = 0;
+            reader.ForEachOverlapedOn(box, [&constOver](const G2BsEntity*) { ++constOver; });
+            std::size_t firstTwo = 0;
+            reader.ForEachIncludedIn(box, [&firstTwo](const G2BsEntity*) { return ++firstTwo < 2; });
+            answers << ' ' << over << ' ' << inside << ' ' << constOver << ' ' << firstTwo;
+        }
+        // A reader that gives its thread's query scratch back between queries (its own, so
+        // the other readers are not touched).
+        if (i % 7 == 3) {
+            UtG2IndexedModel::ReleaseThreadScratch();
         }
         answers << '\n';
     }
