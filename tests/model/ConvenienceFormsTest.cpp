@@ -12,6 +12,7 @@
 #include "ModelTestSupport.h"
 #include "UtG2AbstractModel.h"
 #include "UtG2DefaultModel.h"
+#include "UtG2Observer.h"
 
 namespace {
 
@@ -41,7 +42,14 @@ public:
         return Record("Remove", b);
     }
     G2BsEntity* Remove(G2BsEntity*) override { return nullptr; }
-    bool Exist(G2BsEntity*) override { return false; }
+    bool Exist(G2BsEntity*) override
+    {
+        calls.push_back("Exist");
+        return exists;
+    }
+    bool exists = false;
+    using UtG2AbstractModel::HoldAnnouncements;
+    using UtG2AbstractModel::ReleaseAnnouncements;
     std::list<G2BsEntity*> GetElementsOverlapedOn(const ZnMB2DT<float>& b) override
     {
         return Record("Overlaped", b);
@@ -215,4 +223,33 @@ TEST(ConvenienceForms, CallableOnTheDefaultModel)
     derived.Add(new modeltest::Probe("d", 0, 0, 1, 1));
     EXPECT_EQ(modeltest::Names(derived.GetElementsOverlapedOn(0.5F, 0.5F, 0.5F, 0.5F)),
               std::vector<std::string>{"d"});
+}
+
+// A model derived from the abstract one alone: Refresh answers what Exist answers, and a held
+// model announces nothing until its last hold is given back (holds nest).
+TEST(ConvenienceForms, AbstractRefreshAsksExistAndHeldAnnouncementsAreDropped)
+{
+    RecordingModel model;
+    UtG2AbstractModel& abstract = model;
+    EXPECT_FALSE(abstract.Refresh(nullptr));
+    model.exists = true;
+    EXPECT_TRUE(abstract.Refresh(nullptr));
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"Exist", "Exist"}));
+
+    struct Counting : UtG2Observer
+    {
+        void Update(const std::string&) override { ++heard; }
+        int heard = 0;
+    } observer;
+    model.AddListener(&observer);
+    model.HoldAnnouncements();
+    model.HoldAnnouncements();
+    model.NotityAll("REDRAW");
+    model.ReleaseAnnouncements();
+    model.NotityAll("REDRAW");
+    EXPECT_EQ(observer.heard, 0);
+    model.ReleaseAnnouncements();
+    model.NotityAll("REDRAW");
+    EXPECT_EQ(observer.heard, 1);
+    model.RemoveListener(&observer);
 }
