@@ -571,8 +571,8 @@ void VisitWalk(const ElementList& elements, const RevisionNow& revisionNow, cons
                const UtG2DefaultModel::EntityVisitor& visit)
 {
     const std::uint64_t start = revisionNow();
-    for (auto it = elements.begin(); it != elements.end(); ++it) {
-        G2BsEntity* entity = *it;
+    // The loop reads the next node only after the revision check: a change ends it first.
+    for (G2BsEntity* entity : elements) {
         if (test(entity->GetBoundingBox())) {
             if (!visit(entity) || revisionNow() != start) {
                 return;

@@ -19,6 +19,8 @@ using indextest::TestBox;
 
 namespace {
 
+char* volatile g_Sink = nullptr;
+
 std::size_t HeapInUse()
 {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
@@ -45,8 +47,10 @@ TEST(ScratchRelease, TheHostGivesTheThreadsScratchBack)
     {
         const std::size_t before = HeapInUse();
         const auto block = std::make_unique<char[]>(std::size_t{1} << 20);
-        block[0] = 1;
-        if (HeapInUse() < before + (std::size_t{1} << 20)) {
+        g_Sink = block.get();  // kept observable, so the allocation is not optimised away
+        const bool followed = HeapInUse() >= before + (std::size_t{1} << 20);
+        g_Sink = nullptr;
+        if (!followed) {
             GTEST_SKIP() << "the heap figures do not follow this allocator (a tool replaced it)";
         }
     }
@@ -88,9 +92,7 @@ TEST(ScratchRelease, TheHostGivesTheThreadsScratchBack)
         UtG2IndexedModel::ReleaseThreadScratch();  // twice in a row is harmless
     });
     worker.join();
-    if (figures.kept <= 0) {
-        GTEST_SKIP() << "the heap figures do not follow this allocator (a tool replaced it)";
-    }
+    ASSERT_GT(figures.kept, 0) << "the heap figures followed the test's own allocation";
     constexpr long kScratch = 2L * kEntities * 16;  // hits and sort buffer
     EXPECT_GE(figures.kept, kScratch * 9 / 10) << "the thread keeps its scratch";
     EXPECT_GE(figures.released, kScratch * 9 / 10) << "ReleaseThreadScratch gives it back";
