@@ -718,8 +718,9 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsCloseTo(const ZnV2DT<float>&
 void UtG2IndexedModel::Compact()
 {
     SyncIndex();
-    UtG2DefaultModel::Compact();  // all or nothing; same entities, same order
-    if (IndexAnswers()) {
+    const bool answered = IndexAnswers();
+    UtG2DefaultModel::Compact();  // all or nothing; same entities, same order; moves Revision()
+    if (answered) {
         RebuildIndex();  // one packing pass; under std::bad_alloc the list answers meanwhile
     }
 }

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <list>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -387,4 +389,65 @@ TEST(IndexedModelManyHits, AnswersKeepModelOrderOnEitherSideOfTheSortSwitch)
                   static_cast<std::size_t>(row.entities));
     }
     EXPECT_EQ(TestBox::LiveCount(), live);
+}
+
+// After each change made through the indexed model the index answers again at once (the list
+// walk would ask the first entity too): a pick near the last entity asks only that one.
+// Compact moves the default model's revision on; it used to leave the list answering.
+TEST(IndexedModelIndexAnswers, AfterEveryOwnChange)
+{
+    indextest::RegisterTestBox();
+    struct Row
+    {
+        const char* name;
+        std::function<void(UtG2IndexedModel&)> change;
+    };
+    const auto fill = [](UtG2DefaultModel& m) {
+        for (int i = 0; i < 20; ++i) {
+            m.Add(new TestBox(i, float(i), 0.0F, float(i) + 0.5F, 1.0F));
+        }
+    };
+    const Row rows[] = {
+        {"Compact", [](UtG2IndexedModel& m) { m.Compact(); }},
+        {"Refresh", [](UtG2IndexedModel& m) { m.Refresh(m.GetAllElements().back()); }},
+        {"Refresh through the abstract model",
+         [](UtG2IndexedModel& m) {
+             static_cast<UtG2AbstractModel&>(m).Refresh(m.GetAllElements().front());
+         }},
+        {"assignment",
+         [&fill](UtG2IndexedModel& m) {
+             UtG2IndexedModel other;
+             fill(other);
+             m = other;
+         }},
+        {"assignment through a base reference",
+         [&fill](UtG2IndexedModel& m) {
+             UtG2DefaultModel other;
+             fill(other);
+             static_cast<UtG2DefaultModel&>(m) = other;
+         }},
+        {"Read",
+         [&fill](UtG2IndexedModel& m) {
+             UtG2DefaultModel other;
+             fill(other);
+             std::stringstream text;
+             other.Write(text);
+             m.Read(text);
+         }},
+        {"Remove and Add",
+         [](UtG2IndexedModel& m) {
+             G2BsEntity* e = m.Remove(m.GetAllElements().back());
+             m.Add(e);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UtG2IndexedModel idx;
+        fill(idx);
+        row.change(idx);
+        const std::list<G2BsEntity*> all = idx.GetAllElements();
+        ASSERT_EQ(all.size(), 20U);
+        EXPECT_EQ(IdOf(idx.GetElementsPickedBy(19.25F, 0.5F)), 19);
+        EXPECT_EQ(static_cast<TestBox*>(all.front())->PickCalls(), 0) << "the list answered";
+    }
 }
