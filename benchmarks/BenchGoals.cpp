@@ -883,6 +883,7 @@ void PointerTableStride(benchmark::State& state, std::size_t n, std::size_t stri
         std::swap(order[i - 1], order[static_cast<std::size_t>(rng.Uniform(0.0, 1.0) * static_cast<double>(i)) % i]);
     }
     double displacement = 0;
+    double nsPerFind = 0;
     for (auto _ : state) {
         utg2::PointerTable<int> table;
         for (G2BsEntity* key : keys) {
@@ -894,12 +895,13 @@ void PointerTableStride(benchmark::State& state, std::size_t n, std::size_t stri
         for (G2BsEntity* key : order) {
             found += table.Find(key) != nullptr ? 1U : 0U;
         }
-        state.SetIterationTime(Since(t0));
+        const double seconds = Since(t0);
+        state.SetIterationTime(seconds);
+        nsPerFind = seconds * 1e9 / static_cast<double>(n);
         benchmark::DoNotOptimize(found);
     }
     state.counters["mean_displacement"] = displacement;
-    state.counters["ns_per_find"] = benchmark::Counter(
-        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_find"] = nsPerFind;
 }
 
 // A default model of n rectangles from which 99 in 100 are removed (the entities stay alive,
@@ -1033,7 +1035,7 @@ void RegisterGoalBenchmarks()
         [](benchmark::State& s) { IndexedGoal(s, kLargeSide, TreeOp::Inside, 256); });
 #endif
     for (const std::size_t stride : {std::size_t{64}, std::size_t{2736}, std::size_t{4096}, std::size_t{65536}}) {
-        reg("PointerTable/stride" + std::to_string(stride) + "/1000000",
+        reg("PointerTable/strided/stride" + std::to_string(stride) + "/1000000",
             [stride](benchmark::State& s) { PointerTableStride(s, 1000000, stride); });
     }
     reg("Memory/uniform/DefaultModelRemove99pc/1000000", [](benchmark::State& s) { MemoryGivenBack(s, 1000000); });

@@ -215,7 +215,7 @@ def goal_lines(rep, add):
     add("")
     add("| N | DefaultModel after Add | after Compact | IndexedModel after Add | after Compact |")
     add("|---|---|---|---|---|")
-    ns = sorted({n for (op, shape, i, n) in rep.rows if op == "Memory"})
+    ns = sorted({n for (op, shape, i, n) in rep.rows if op == "Memory" and i in ("DefaultModel", "IndexedModel")})
     for n in ns:
         cells = []
         for impl in ["DefaultModel", "IndexedModel"]:
@@ -224,6 +224,19 @@ def goal_lines(rep, add):
                 cells.append("-" if v is None else "%.1f B" % v)
         add("| %d | %s |" % (n, " | ".join(cells)))
     add("")
+    # Memory a model gives back, the scratch idle threads keep, the pointer table at strides:
+    # every counter of those rows as measured.
+    given = [(k, row) for k, row in sorted(rep.rows.items())
+             if k[0] == "PointerTable" or (k[0] == "Memory" and k[2] not in ("DefaultModel", "IndexedModel"))]
+    if given:
+        add("### Memory given back, idle threads' scratch, the pointer table at strided layouts")
+        add("")
+        add("| Row | Counters |")
+        add("|---|---|")
+        for k, row in given:
+            counters = ", ".join("%s %.4g" % (c, v) for c, v in sorted(row["counters"].items()))
+            add("| %s | %s |" % ("/".join(str(x) for x in k), counters))
+        add("")
 
 
 def goal_rows(rep):

@@ -14,7 +14,7 @@
 // home slot is the high half of a 32 x 32-bit product of the hash and the capacity, which
 // spreads keys over [0, capacity) without a division. The hash is a full 64-bit mixer of the
 // pointer, so entities laid out at any fixed stride spread as evenly as random ones
-// (benchmarks: PointerTable/stride rows). A growth that throws leaves the table as it was.
+// (benchmarks: the PointerTable/strided rows). A growth that throws leaves the table as it was.
 #ifndef QRUTGEOM2D_UTG2POINTERTABLE_H
 #define QRUTGEOM2D_UTG2POINTERTABLE_H
 
