@@ -133,10 +133,10 @@ public:
     std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point, float distance) override;
 
     // --- visitor queries: no list, no allocation ---------------------------------------
-    // `f` is any callable taking the entity (a lambda, a function object, a function named
-    // plainly or by address, a pointer to member); the non-const forms hand it a G2BsEntity*,
-    // the const forms a const G2BsEntity*. It returns void, or bool: false stops the visit
-    // (early exit), true goes on. Any other result type is refused at compile time.
+    // `f` is any callable taking the entity (a lambda, a function object or a temporary one, a
+    // std::function, a function named plainly or by address); the non-const forms hand it a
+    // G2BsEntity*, the const forms a const G2BsEntity*. It returns void, or bool: false stops the
+    // visit (early exit), true goes on. Any other result type is refused at compile time.
     //
     // Changes during a visit: `f` may query the model (list queries, nested visits, Exist,
     // picking) and may change it (Add, Remove, Refresh, Compact, Read, assignment, whatever

@@ -242,14 +242,19 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
     }
     // The clones are made aside, so that a throwing Clone or a failed allocation leaves this
     // model as it was. Each clone is owned here until Add stored it.
+    // A Clone that repeats a pointer it gave before is kept once, so that no clone is owned
+    // twice here.
     std::vector<std::unique_ptr<G2BsEntity>> clones;
     clones.reserve(other.m_Impl->elements.size());
+    utg2::PointerTable<bool> made;
+    made.Reserve(other.m_Impl->elements.size());
     for (const G2BsEntity* entity : other.m_Impl->elements) {
         G2BsEntity* copy = entity->Clone();
-        if (copy == nullptr || copy == entity) {
+        if (copy == nullptr || copy == entity || made.Find(copy) != nullptr) {
             continue;
         }
         clones.emplace_back(copy);
+        made.Insert(copy, true);  // room reserved above: cannot throw
     }
     // The former entities go aside with their whole bookkeeping; an empty model takes their
     // place, with room for every clone.
