@@ -67,6 +67,8 @@ TEST(ShapeBox, FinitePointsDecideTheBoxOnBothModels)
         {"circle, NaN radius", [] { return new ExCircle(1, 1, kNaN); }, true, 0, 0, 0, 0, 0, 0},
         {"circle, infinite centre", [] { return new ExCircle(kInf, 1, 1); }, true, 0, 0, 0, 0, 0, 0},
         {"circle, finite", [] { return new ExCircle(1, 1, 1); }, false, 0, 0, 2, 2, 2, 1},
+        {"arc, NaN radius", [] { return new ExArc(1, 1, kNaN, 0, 90); }, true, 0, 0, 0, 0, 0, 0},
+
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -111,6 +113,19 @@ TEST(ShapeBox, FinitePointsDecideTheBoxOnBothModels)
             }
         }
     }
+}
+
+// An arc whose points partly lie beyond the float range: those are left out (the box keeps the
+// finite ones and no corner becomes infinite).
+TEST(ShapeBox, ArcPointsBeyondTheFloatRangeAreLeftOut)
+{
+    const ExArc arc(3e38F, 0, 3e38F, 0, 180);  // from (6e38, 0), beyond, to (0, 0)
+    const ZnMB2DT<float>& box = arc.GetBoundingBox();
+    ASSERT_TRUE(box.valid);
+    for (const float v : {box.min.x, box.min.y, box.max.x, box.max.y}) {
+        EXPECT_TRUE(std::isfinite(v)) << v;
+    }
+    EXPECT_EQ(box.max.y, 3e38F);  // the top of the arc, at 90 degrees
 }
 
 // Every chunk box of every level encloses the finite points of its chunk, however many points
