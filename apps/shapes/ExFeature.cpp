@@ -137,6 +137,6 @@ void ExFeature::UpdateBox()
     if (m_Shape != nullptr) {
         m_BoundingBox = m_Shape->GetBoundingBox();
     } else {
-        m_BoundingBox.Reset();
+        EmptyBox(m_BoundingBox);  // no shape: no point
     }
 }

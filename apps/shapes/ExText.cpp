@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <utility>
 
@@ -104,9 +105,12 @@ void ExText::Set(float x, float y, float height, float angle, std::string text)
 
 void ExText::UpdateBox()
 {
-    m_BoundingBox.Reset();
+    // The finite corners; one beyond the float range is no float point and is left out
+    // (narrowing it would be undefined). No finite corner: an empty box.
+    EmptyBox(m_BoundingBox);
+    constexpr double kMax = std::numeric_limits<float>::max();
     for (const ZnV2DT<double>& corner : GetCorners()) {
-        if (std::isfinite(corner.x) && std::isfinite(corner.y)) {
+        if (std::fabs(corner.x) <= kMax && std::fabs(corner.y) <= kMax) {
             m_BoundingBox.Extend(static_cast<float>(corner.x), static_cast<float>(corner.y));
         }
     }

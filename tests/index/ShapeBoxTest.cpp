@@ -68,6 +68,14 @@ TEST(ShapeBox, FinitePointsDecideTheBoxOnBothModels)
         {"circle, infinite centre", [] { return new ExCircle(kInf, 1, 1); }, true, 0, 0, 0, 0, 0, 0},
         {"circle, finite", [] { return new ExCircle(1, 1, 1); }, false, 0, 0, 2, 2, 2, 1},
         {"arc, NaN radius", [] { return new ExArc(1, 1, kNaN, 0, 90); }, true, 0, 0, 0, 0, 0, 0},
+        {"text, NaN position", [] { return new ExText(kNaN, 0, 1, 0, "A"); }, true, 0, 0, 0, 0, 0, 0},
+        {"feature of no shape", [] { return new ExFeature(); }, true, 0, 0, 0, 0, 0, 0},
+        {"feature of a polyline with a NaN first point",
+         [] {
+             return new ExFeature(std::make_unique<ExPolyline>(Points{{kNaN, 0}, {1, 1}, {3, 2}}),
+                                  nullptr);
+         },
+         false, 1, 1, 3, 2, 2, 1.5F},
 
     };
     for (const Row& row : rows) {
