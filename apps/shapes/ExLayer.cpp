@@ -10,7 +10,7 @@
 ExLayer::ExLayer(std::string name, int r, int g, int b, bool visible)
     : m_Name(std::move(name)), m_Red(r), m_Green(g), m_Blue(b), m_Visible(visible)
 {
-    m_BoundingBox.Reset();
+    ExShape::EmptyBox(m_BoundingBox);
 }
 
 void ExLayer::Write(std::ostream& os)
@@ -47,7 +47,7 @@ void ExLayer::Read(std::istream& is)
 
 ExOrigin::ExOrigin(double x, double y, std::string srs) : m_X(x), m_Y(y), m_Srs(std::move(srs))
 {
-    m_BoundingBox.Reset();
+    ExShape::EmptyBox(m_BoundingBox);
 }
 
 void ExOrigin::Write(std::ostream& os)

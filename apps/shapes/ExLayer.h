@@ -11,13 +11,14 @@
 
 #include <string>
 
+#include "ExShape.h"
 #include "G2BsEntity.h"
 
 class ExLayer : public G2BsEntity
 {
 public:
     /// A layer of no name, black, visible.
-    ExLayer() { m_BoundingBox.Reset(); }
+    ExLayer() { ExShape::EmptyBox(m_BoundingBox); }
     /// The layer `name` in colour (r, g, b), shown or not.
     ExLayer(std::string name, int r, int g, int b, bool visible = true);
 
@@ -47,7 +48,7 @@ class ExOrigin : public G2BsEntity
 {
 public:
     /// The origin (0, 0) of no known coordinate system.
-    ExOrigin() { m_BoundingBox.Reset(); }
+    ExOrigin() { ExShape::EmptyBox(m_BoundingBox); }
     /// Coordinates in the drawing are the source's minus (x, y), in `srs`.
     ExOrigin(double x, double y, std::string srs);
 

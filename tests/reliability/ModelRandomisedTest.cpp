@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <list>
 #include <memory>
 #include <random>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "BsObjectFactory.h"
 #include "CountedShape.h"
 #include "ExShapes.h"
 #include "UtG2DefaultModel.h"
@@ -41,7 +43,15 @@ namespace {
 
 // --- shapes as the oracle knows them -----------------------------------------------------
 
-enum class Kind { Segment, Rectangle, Circle };
+// Three kinds the oracle knows field by field, and every shape of the shape list, made from
+// its name through the factory and moved to a random place, whose box and text the oracle
+// takes from the entity when it is made.
+enum class Kind { Segment, Rectangle, Circle, Listed };
+
+struct Box
+{
+    float x0, y0, x1, y1;
+};
 
 struct Shape
 {
@@ -49,18 +59,27 @@ struct Shape
     float v[4] = {0.0F, 0.0F, 0.0F, 0.0F};  // x1 y1 x2 y2, or cx cy r (v[3] unused)
     float tolerance = 0.5F;
     bool counted = false;  // made as a CountedCircle
-};
-
-struct Box
-{
-    float x0, y0, x1, y1;
+    std::string name;      // a listed shape: its name, its text and its box
+    std::string text;
+    Box box = {0.0F, 0.0F, 0.0F, 0.0F};
 };
 
 using CountedCircle = Counted<ExCircle>;
 
+G2BsEntity* MakeListed(const std::string& name, float dx, float dy)
+{
+    auto* shape = dynamic_cast<ExShape*>(static_cast<G2BsEntity*>(BsCreateObjectByClassName(name.c_str())));
+    if (shape != nullptr) {
+        shape->MoveBy(dx, dy);
+    }
+    return shape;
+}
+
 G2BsEntity* Make(const Shape& s, int* live)
 {
     switch (s.kind) {
+    case Kind::Listed:
+        return MakeListed(s.name, s.v[0], s.v[1]);
     case Kind::Segment:
         return new ExSegment(s.v[0], s.v[1], s.v[2], s.v[3], s.tolerance);
     case Kind::Rectangle:
@@ -78,6 +97,9 @@ G2BsEntity* Make(const Shape& s, int* live)
 // short binary fractions, so the default stream format gives the same digits.
 std::string TextOf(const Shape& s)
 {
+    if (s.kind == Kind::Listed) {
+        return s.text;
+    }
     static const char* const names[] = {"Segment", "Rectangle", "Circle"};
     std::ostringstream os;
     os << names[static_cast<int>(s.kind)];
@@ -98,6 +120,9 @@ std::string TextOf(G2BsEntity* entity)
 
 Box BoxOf(const Shape& s)
 {
+    if (s.kind == Kind::Listed) {
+        return s.box;
+    }
     if (s.kind == Kind::Circle) {
         const float r = std::fabs(s.v[2]);
         return {s.v[0] - r, s.v[1] - r, s.v[0] + r, s.v[1] + r};
@@ -306,6 +331,25 @@ private:
     Shape RandomShape()
     {
         Shape s;
+        if (Chance(15)) {
+            // A listed shape, of any kind the list holds, at a random place.
+            s.kind = Kind::Listed;
+            s.name = ExShapeNames()[Index(ExShapeNames().size())];
+            s.v[0] = Coord();
+            s.v[1] = Coord();
+            std::unique_ptr<G2BsEntity> made(MakeListed(s.name, s.v[0], s.v[1]));
+            EXPECT_NE(made, nullptr) << s.name;
+            if (made == nullptr) {
+                s.kind = Kind::Segment;
+                return s;
+            }
+            s.text = TextOf(made.get());
+            const ZnMB2DT<float>& b = made->GetBoundingBox();
+            // An empty box (a shape with no point) matches no query.
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            s.box = b.valid ? Box{b.min.x, b.min.y, b.max.x, b.max.y} : Box{nan, nan, nan, nan};
+            return s;
+        }
         s.kind = static_cast<Kind>(Below(3));
         for (float& v : s.v) {
             v = Coord();

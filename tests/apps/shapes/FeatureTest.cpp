@@ -101,6 +101,19 @@ TEST(FeatureTest, AFeatureAnswersAndDrawsAsItsShape)
     EXPECT_NE(draw.Svg("").find("<polyline "), std::string::npos);
 }
 
+// Regression: a layer and the origin had a reset box, which a query about the origin found.
+TEST(FeatureTest, LayersAndTheOriginAreFoundByNoQuery)
+{
+    UtG2DefaultModel model;
+    model.Add(new ExLayer("roads", 1, 2, 3));
+    model.Add(new ExOrigin(0, 0, ""));
+    model.Add(ExLayer());
+    EXPECT_TRUE(model.GetElementsOverlapedOn(-1.F, -1.F, 1.F, 1.F).empty());
+    EXPECT_TRUE(model.GetElementsIncludedIn(-1.F, -1.F, 1.F, 1.F).empty());
+    EXPECT_EQ(model.GetElementsPickedBy(0.F, 0.F), nullptr);
+    EXPECT_EQ(model.GetAllElements().size(), 3U);
+}
+
 TEST(FeatureTest, DamagedTextLeavesFeaturesAndLayersAsTheyWere)
 {
     ASSERT_TRUE(RegisterExampleShapes());
