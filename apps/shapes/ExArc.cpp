@@ -24,14 +24,9 @@ double Normalised(double degrees)
 ExArc::ExArc() : ExArc(0.0F, 0.0F, 0.0F, 0.0F, 0.0F) {}
 
 ExArc::ExArc(float cx, float cy, float radius, float start, float end, float tolerance)
-    : ExShape(tolerance), m_Cx(cx), m_Cy(cy), m_Radius(radius), m_Start(start), m_End(end)
+    : ExShapeOf(tolerance), m_Cx(cx), m_Cy(cy), m_Radius(radius), m_Start(start), m_End(end)
 {
     UpdateBox();
-}
-
-G2BsEntity* ExArc::Clone() const
-{
-    return new ExArc(*this);
 }
 
 void ExArc::Write(std::ostream& os)

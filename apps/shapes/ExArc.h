@@ -13,7 +13,7 @@
 
 /// The arc of centre (cx, cy), radius |r|, from angle `start` to angle `end` (degrees,
 /// counterclockwise). Text: "Arc cx cy r start end tolerance".
-class ExArc : public ExShape
+class ExArc : public ExShapeOf<ExArc>
 {
 public:
     /// The arc of radius 0 at the origin.
@@ -21,10 +21,6 @@ public:
     /// The arc of centre (cx, cy) and radius |radius| from `start` to `end` degrees.
     ExArc(float cx, float cy, float radius, float start, float end, float tolerance = 0.5F);
 
-    /// A new heap copy; the caller owns it.
-    G2BsEntity* Clone() const override;
-    /// Hands the shape to the visitor's Visit for this class.
-    void Accept(ExShapeVisitor& visitor) const override { visitor.Visit(*this); }
     /// Writes "Arc cx cy r start end tolerance".
     void Write(std::ostream& os) override;
     /// Reads the six numbers after the class name; unchanged when they cannot be read.

@@ -9,14 +9,9 @@
 ExCircle::ExCircle() : ExCircle(0.0F, 0.0F, 0.0F) {}
 
 ExCircle::ExCircle(float cx, float cy, float radius, float tolerance)
-    : ExShape(tolerance), m_Cx(cx), m_Cy(cy), m_Radius(radius)
+    : ExShapeOf(tolerance), m_Cx(cx), m_Cy(cy), m_Radius(radius)
 {
     UpdateBox();
-}
-
-G2BsEntity* ExCircle::Clone() const
-{
-    return new ExCircle(*this);
 }
 
 void ExCircle::Write(std::ostream& os)

@@ -8,7 +8,7 @@
 #include "ExShape.h"
 
 /// The circle of centre (cx, cy) and radius |r|. Text: "Circle cx cy r tolerance".
-class ExCircle : public ExShape
+class ExCircle : public ExShapeOf<ExCircle>
 {
 public:
     /// The circle of radius 0 at the origin.
@@ -16,10 +16,6 @@ public:
     /// The circle of centre (cx, cy) and radius |radius|.
     ExCircle(float cx, float cy, float radius, float tolerance = 0.5F);
 
-    /// A new heap copy; the caller owns it.
-    G2BsEntity* Clone() const override;
-    /// Hands the shape to the visitor's Visit for this class.
-    void Accept(ExShapeVisitor& visitor) const override { visitor.Visit(*this); }
     /// Writes "Circle cx cy r tolerance".
     void Write(std::ostream& os) override;
     /// Reads the four numbers after the class name; unchanged when they cannot be read.

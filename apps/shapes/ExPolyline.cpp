@@ -11,20 +11,15 @@
 
 #include "UtG2TextForm.h"
 
-ExPolyline::ExPolyline() : ExShape(0.5F)
+ExPolyline::ExPolyline() : ExShapeOf(0.5F)
 {
     UpdateBox();
 }
 
 ExPolyline::ExPolyline(std::vector<ZnV2DT<float>> points, float tolerance)
-    : ExShape(tolerance), m_Points(std::move(points))
+    : ExShapeOf(tolerance), m_Points(std::move(points))
 {
     UpdateBox();
-}
-
-G2BsEntity* ExPolyline::Clone() const
-{
-    return new ExPolyline(*this);
 }
 
 void ExPolyline::Write(std::ostream& os)

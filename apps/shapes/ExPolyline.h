@@ -17,7 +17,7 @@
 /// point last). Picked within the tolerance of any of its pieces; one point is picked near that
 /// point, no point is never picked. Text: "Polyline n x1 y1 ... xn yn tolerance", numbers
 /// through UtG2TextForm (shortest text that reads back exactly, locale-free).
-class ExPolyline : public ExShape
+class ExPolyline : public ExShapeOf<ExPolyline>
 {
 public:
     /// The polyline of no point (empty box).
@@ -25,10 +25,6 @@ public:
     /// The polyline through `points`, in order.
     explicit ExPolyline(std::vector<ZnV2DT<float>> points, float tolerance = 0.5F);
 
-    /// A new heap copy; the caller owns it.
-    G2BsEntity* Clone() const override;
-    /// Hands the shape to the visitor's Visit for this class.
-    void Accept(ExShapeVisitor& visitor) const override { visitor.Visit(*this); }
     /// Writes "Polyline n x1 y1 ... xn yn tolerance".
     void Write(std::ostream& os) override;
     /// Reads the count, the points and the tolerance after the class name. A negative count,

@@ -129,4 +129,18 @@ protected:
     float m_Tolerance;  ///< pick reach around the outline
 };
 
+/// The base of each shape class of the list: the copy and the visit, once for all of them.
+template <typename Shape>
+class ExShapeOf : public ExShape
+{
+public:
+    /// A new heap copy; the caller owns it.
+    G2BsEntity* Clone() const override { return new Shape(static_cast<const Shape&>(*this)); }
+    /// Hands the shape to the visitor's Visit for its class.
+    void Accept(ExShapeVisitor& visitor) const override { visitor.Visit(static_cast<const Shape&>(*this)); }
+
+protected:
+    explicit ExShapeOf(float tolerance) : ExShape(tolerance) {}
+};
+
 #endif

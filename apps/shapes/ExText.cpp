@@ -24,14 +24,9 @@ std::size_t Characters(const std::string& text)
 ExText::ExText() : ExText(0.0F, 0.0F, 0.0F, 0.0F, std::string()) {}
 
 ExText::ExText(float x, float y, float height, float angle, std::string text, float tolerance)
-    : ExShape(tolerance), m_X(x), m_Y(y), m_Height(height), m_Angle(angle), m_Text(std::move(text))
+    : ExShapeOf(tolerance), m_X(x), m_Y(y), m_Height(height), m_Angle(angle), m_Text(std::move(text))
 {
     UpdateBox();
-}
-
-G2BsEntity* ExText::Clone() const
-{
-    return new ExText(*this);
 }
 
 void ExText::Write(std::ostream& os)

@@ -14,7 +14,7 @@
 
 #include "ExShape.h"
 
-class ExText : public ExShape
+class ExText : public ExShapeOf<ExText>
 {
 public:
     /// An empty text at the origin.
@@ -22,10 +22,6 @@ public:
     /// `text` anchored at (x, y), `height` world units high, turned by `angle` degrees.
     ExText(float x, float y, float height, float angle, std::string text, float tolerance = 0.5F);
 
-    /// A new heap copy; the caller owns it.
-    G2BsEntity* Clone() const override;
-    /// Hands the shape to the visitor's Visit for this class.
-    void Accept(ExShapeVisitor& visitor) const override { visitor.Visit(*this); }
     /// Writes "Text x y height angle <string> tolerance".
     void Write(std::ostream& os) override;
     /// Reads the fields after the class name; unchanged when they cannot be read.
