@@ -2,7 +2,11 @@
 #include "FailingAllocator.h"
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <new>
+
+#include "UtG2TextForm.h"
 
 namespace {
 
@@ -61,16 +65,31 @@ bool Disarm()
 
 bool FailuresCanBeInjected()
 {
+    // A tool such as valgrind may put its own functions in the place of these for some
+    // callers and not others (the library's allocations, not this binary's): both are tried.
+    // Calls through pointers, not a new-expression, which the optimiser may leave out.
+    void* (*volatile allocate)(std::size_t) = static_cast<void* (*)(std::size_t)>(&::operator new);
+    void (*volatile release)(void*) noexcept = static_cast<void (*)(void*) noexcept>(&::operator delete);
     ArmFailure(1);
-    bool failed = false;
+    bool direct = false;
     try {
-        // A direct call, not a new-expression, which the optimiser may leave out.
-        ::operator delete(::operator new(sizeof(int)));
+        release(allocate(sizeof(int)));
     } catch (const std::bad_alloc&) {
-        failed = true;
+        direct = true;
     }
     Disarm();
-    return failed;
+    std::istringstream text(std::string(64, 'w'));
+    std::string word;
+    word.reserve(8);
+    ArmFailure(1);
+    bool library = false;
+    try {
+        UtG2TextForm::ReadWord(text, word);  // grows the word inside the library
+    } catch (const std::bad_alloc&) {
+        library = true;
+    }
+    Disarm();
+    return direct && library;
 }
 
 }  // namespace alloctest

@@ -12,8 +12,9 @@ namespace alloctest {
 void ArmFailure(long k);
 /// Stops failing; returns whether the armed allocation was reached (and failed).
 bool Disarm();
-/// True when this binary's allocation functions are the ones called (a tool such as valgrind
-/// puts its own in their place; then nothing can be made to fail).
+/// True when this binary's allocation functions are the ones called, from this binary and from
+/// the library alike (a tool such as valgrind puts its own in their place; then nothing can be
+/// made to fail).
 bool FailuresCanBeInjected();
 
 }  // namespace alloctest
