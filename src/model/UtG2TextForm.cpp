@@ -716,7 +716,10 @@ bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
 
 namespace {
 
-constexpr char Hex[] = "0123456789abcdef";
+char HexDigit(int value)
+{
+    return static_cast<char>(value < 10 ? '0' + value : 'a' + (value - 10));
+}
 
 int HexValue(int c)
 {
@@ -754,8 +757,8 @@ std::string StringFieldText(const char* text, std::size_t size)
         default:
             if (c < 0x20 || c == 0x7F) {
                 out += "\\x";
-                out += Hex[c >> 4];
-                out += Hex[c & 0xF];
+                out += HexDigit(c >> 4);
+                out += HexDigit(c & 0xF);
             } else {
                 out += static_cast<char>(c);
             }

@@ -2,11 +2,9 @@
 #include "FailingAllocator.h"
 
 #include <cstdlib>
-#include <sstream>
-#include <string>
 #include <new>
 
-#include "UtG2TextForm.h"
+#include "UtG2DefaultModel.h"
 
 namespace {
 
@@ -78,13 +76,11 @@ bool FailuresCanBeInjected()
         direct = true;
     }
     Disarm();
-    std::istringstream text(std::string(64, 'w'));
-    std::string word;
-    word.reserve(8);
     ArmFailure(1);
     bool library = false;
     try {
-        UtG2TextForm::ReadWord(text, word);  // grows the word inside the library
+        // Made and destroyed inside the library: its state lives behind a private pointer.
+        const UtG2DefaultModel model;
     } catch (const std::bad_alloc&) {
         library = true;
     }
