@@ -3,13 +3,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "ExShape.h"
 #include "SdlDrawMngr.h"
+#include "ShapeArea.h"
 #include "ViewerNavigation.h"
 
 namespace {
 
 constexpr SDL_Color Ruler = {255, 220, 90, 255};
+constexpr int ClickPixels = 2;  // a release this close to the press is a click
 
 }  // namespace
 
@@ -19,7 +23,7 @@ MeasureState::MeasureState(StateHost& host) : ViewerState(host, "Measure")
 
 const char* MeasureState::Hint() const
 {
-    return "drag from one point to another: the distance; ends snap to end points";
+    return "drag from one point to another: the distance; click a closed shape: its area";
 }
 
 std::string MeasureState::DistanceText(double dx, double dy)
@@ -67,6 +71,15 @@ bool MeasureState::OnLButtonUp(unsigned int x, unsigned int y, unsigned long fla
         return false;
     }
     m_Active = false;
+    if (std::abs(m_CurrentPoint.x - m_DownPoint.x) <= ClickPixels &&
+        std::abs(m_CurrentPoint.y - m_DownPoint.y) <= ClickPixels) {
+        // A click, not a drag: the area of the shape under the pointer.
+        const auto* shape = dynamic_cast<const ExShape*>(Window()->PickAt(m_DownPoint));
+        Window()->Say(shape != nullptr ? AreaText(AreaOf(*shape))
+                                       : "nothing here: click a closed shape for its area, or drag");
+        Window()->RequestRedraw();
+        return true;
+    }
     m_End = Snapped(m_CurrentPoint);
     SayDistance();
     Window()->RequestRedraw();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Measuring: press, drag and release from one point to another, both snapped to the nearest
 // end point within reach; the distance in world units is on the status line while the pointer
-// moves and stays there after the release. The drawing is not changed.
+// moves and stays there after the release. A click without a drag on a closed shape (a
+// rectangle, a circle, a closed polyline) says its area and perimeter. The drawing is not
+// changed.
 #ifndef QRUTGEOM2D_VIEWER_MEASURESTATE_H
 #define QRUTGEOM2D_VIEWER_MEASURESTATE_H
 

@@ -74,7 +74,8 @@ const std::vector<CommandRow>& CommandTable()
          "Pan", &Make<PanState>},
         {C::State, {{SDLK_d, M::None}}, "`d`", "measure a distance",
          "Measure state: drag from one point to another (both snap to end points); the distance "
-         "and its x and y parts are on the status line while dragging and after",
+         "and its x and y parts are on the status line while dragging and after; a click without "
+         "a drag on a rectangle, a circle or a closed polyline says its area and perimeter",
          "Measure", &Make<MeasureState>},
         {C::HoldToPan, {{SDLK_SPACE, M::Any}}, "middle button drag, Space + left drag",
          "pan in any state", nullptr},
@@ -102,6 +103,18 @@ const std::vector<CommandRow>& CommandTable()
         {C::Undo, {{SDLK_z, M::Ctrl}}, "Ctrl+Z", "undo", nullptr},
         {C::Redo, {{SDLK_z, M::CtrlShift}, {SDLK_y, M::Ctrl}}, "Ctrl+Shift+Z, Ctrl+Y", "redo",
          nullptr},
+        {C::Copy, {{SDLK_c, M::Ctrl}}, "Ctrl+C", "copy the selection",
+         "copy the selected entities (as they are now; later edits do not change the copy)"},
+        {C::Paste, {{SDLK_v, M::Ctrl}}, "Ctrl+V", "paste, shifted beside the last",
+         "paste the copied entities, each paste shifted 16 pixels right and down from the last so "
+         "that it shows; one undo step; the pasted entities are selected"},
+        {C::Open, {{SDLK_o, M::Ctrl}}, "Ctrl+O, dropping a file", "open another file",
+         "open another file: type a path in the window, or Down/Up for the files opened lately "
+         "(asks first when there are unsaved changes; a file that does not read leaves the drawing "
+         "shown as it was); dropping a file on the window opens it the same way"},
+        {C::ExportView, {{SDLK_e, M::Ctrl}}, "Ctrl+E", "export the view to SVG and PNG",
+         "export the view (the drawing as shown, with the scale bar) to DRAWING-view.svg and "
+         "DRAWING-view.png beside the drawing, never over an existing file (-1, -2 ... added)"},
         {C::Save, {{SDLK_s, M::Ctrl}}, "Ctrl+S", "save",
          "save to the file (asks first when the file on disk did not read, or when it is a "
          "drawing this window did not open)"},

@@ -123,6 +123,63 @@ void ViewerDocument::Replace(std::unique_ptr<UtG2IndexedModel> model, bool undoa
     }
 }
 
+std::size_t ViewerDocument::Copy()
+{
+    std::vector<std::unique_ptr<G2BsEntity>> copies;
+    for (G2BsEntity* entity : m_Model->GetAllElements()) {
+        if (m_Selection.count(entity) == 0) {
+            continue;
+        }
+        std::unique_ptr<G2BsEntity> copy(entity->Clone());
+        if (copy && copy.get() != entity) {
+            copies.push_back(std::move(copy));
+        }
+    }
+    if (copies.empty()) {
+        m_Screen.Say("nothing selected to copy");
+        return 0;
+    }
+    m_Clipboard = std::move(copies);
+    m_Pastes = 0;
+    m_Screen.Say("copied " + std::to_string(m_Clipboard.size()));
+    return m_Clipboard.size();
+}
+
+std::size_t ViewerDocument::Paste(double dx, double dy)
+{
+    if (m_Clipboard.empty()) {
+        m_Screen.Say("nothing to paste: Ctrl+C copies the selection");
+        return 0;
+    }
+    ++m_Pastes;
+    const auto shiftX = static_cast<float>(dx * m_Pastes), shiftY = static_cast<float>(dy * m_Pastes);
+    std::vector<G2BsEntity*> added;
+    {
+        const Recording recording(m_Recording);
+        for (const std::unique_ptr<G2BsEntity>& kept : m_Clipboard) {
+            std::unique_ptr<G2BsEntity> copy(kept->Clone());
+            if (!copy || copy.get() == kept.get()) {
+                continue;
+            }
+            if (auto* shape = dynamic_cast<ExShape*>(copy.get())) {
+                shape->MoveBy(shiftX, shiftY);
+            }
+            // Add takes the entity only when it returns true.
+            if (m_Model->Add(copy.get())) {
+                added.push_back(copy.release());
+            }
+        }
+        if (!added.empty()) {
+            m_Undo.RecordAdd(*m_Model, added);
+        }
+    }
+    m_Selection.clear();
+    m_Selection.insert(added.begin(), added.end());
+    m_Screen.Say("pasted " + std::to_string(added.size()));
+    m_Screen.RequestRedraw();
+    return added.size();
+}
+
 bool ViewerDocument::Undo()
 {
     return Replay(true);

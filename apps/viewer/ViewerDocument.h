@@ -57,6 +57,14 @@ public:
     /// otherwise the history is dropped. The selection is cleared.
     void Replace(std::unique_ptr<UtG2IndexedModel> model, bool undoable);
 
+    /// Keeps copies of the selected entities (in model order) for Paste; later edits of the
+    /// drawing do not change them. Returns how many.
+    std::size_t Copy();
+    /// Adds copies of what Copy kept, each further paste shifted once more by (dx, dy) world
+    /// units so that it shows beside the last; one undo step, and the pasted entities become
+    /// the selection. Returns how many were added.
+    std::size_t Paste(double dx, double dy);
+
     /// Undoes the last step; false when there is none.
     bool Undo();
     /// Redoes the last undone step; false when there is none.
@@ -97,6 +105,8 @@ private:
     ViewerScreen& m_Screen;
     std::unique_ptr<UtG2IndexedModel> m_Model;  ///< the drawing; this document observes it
     std::unordered_set<G2BsEntity*> m_Selection;
+    std::vector<std::unique_ptr<G2BsEntity>> m_Clipboard;  ///< what Copy kept
+    int m_Pastes = 0;                                      ///< pastes since the last Copy
     UndoStack m_Undo;
     std::function<void()> m_Replaced;
     bool m_Modified = false;

@@ -73,6 +73,7 @@ void ViewerFiles::CancelLoad()
     // way to be interrupted) finishes in the background and its result is dropped.
     const bool opening = m_Load->Progress() < 0.0 && !m_Load->Finished();
     m_Load.reset();
+    RestorePrevious();
     m_LoadUndoable = false;
     const std::string message =
         "reading " + m_Source + " cancelled" +
@@ -90,6 +91,15 @@ bool ViewerFiles::LoadFile()
     m_Load.reset();
     const bool undoable = m_LoadUndoable;
     m_LoadUndoable = false;
+    if (m_Previous && !result.model) {
+        // Another file asked for did not read: the drawing shown keeps its own file.
+        const std::string why = result.message.empty() ? result.report.message : result.message;
+        const std::string asked = m_Source;
+        RestorePrevious();
+        std::cerr << "g2d-viewer: " << why << "; the drawing on screen is kept" << std::endl;
+        m_Screen.Say("not opened: " + (why.empty() ? asked : why));
+        return false;
+    }
     if (!result.model && (result.cancelled || result.imported)) {
         // A cancelled or failed import leaves the model file alone: it is not the file that
         // did not read.
@@ -100,6 +110,9 @@ bool ViewerFiles::LoadFile()
     }
     const bool adopted = result.model != nullptr;
     AdoptRead(std::move(result.model), result.report, undoable);
+    if (adopted) {
+        Opened();
+    }
     if (!undoable) {
         AnnounceAutosave();
     }
@@ -276,6 +289,9 @@ void ViewerFiles::Perform(Action action)
     case Action::Reload:
         StartLoad(true);  // the window adopts the result through LoadFile
         break;
+    case Action::Open:
+        OpenNow();
+        break;
     case Action::None:
         break;
     }
@@ -323,6 +339,7 @@ void ViewerFiles::HandlePromptKey(const SDL_KeyboardEvent& key)
             OpenPrompt(PromptKind::Unsaved);  // back to the question that led here
         } else if (kind == PromptKind::Reopen) {
             m_Prompt.Close();
+            RestorePrevious();
             m_Screen.Say("nothing opened; Ctrl+S saves as " + m_Path + " (asks first, it exists)");
         } else {
             m_Pending = Action::None;
@@ -365,6 +382,10 @@ void ViewerFiles::HandlePromptKey(const SDL_KeyboardEvent& key)
         break;
     }
     case PromptAnswer::Accept:
+        if (kind == PromptKind::OpenPath) {
+            AcceptOpenPath();
+            break;
+        }
         AcceptPath();
         break;
     case PromptAnswer::OpenDrawing:

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "RecentFiles.h"
 #include "ViewerLoader.h"
 #include "ViewerPrompt.h"
 
@@ -27,7 +28,7 @@ class ViewerFiles
 {
 public:
     /// What follows once a prompt's save succeeded (or the changes were discarded).
-    enum class Action { None, Quit, Reload };
+    enum class Action { None, Quit, Reload, Open };
 
     /// For the file `path` (what Ctrl+S writes is derived from it: DrawingNameFor). `interrupt`
     /// is called before a prompt opens, to drop the gesture in progress.
@@ -64,6 +65,17 @@ public:
     void AdoptRead(std::unique_ptr<UtG2IndexedModel> model, const ModelFileReport& report,
                    bool undoable);
 
+    // --- opening another file (ViewerFilesOpen.cpp) -------------------------------------------
+    /// Opens the open prompt: a path to type, the recent files to choose from.
+    void AskOpen();
+    /// Opens `path` in place of the drawing shown, asking first when there are unsaved
+    /// changes; a path that does not exist is refused with a message. Until the file has read,
+    /// the drawing shown and the file it saves to stay as they were, and they stay so when it
+    /// does not read (or the load is cancelled).
+    void OpenOther(const std::string& path);
+    /// The files opened lately.
+    const RecentFiles& Recent() const { return m_Recent; }
+
     // --- saving ----------------------------------------------------------------------------
     /// Saves to the drawing, asking first where it would replace what the user did not choose
     /// to replace. True when saved now.
@@ -96,6 +108,10 @@ private:
     void Perform(Action action);
     bool SaveTo(const std::string& path);
     void AcceptPath();
+    void AcceptOpenPath();
+    void OpenNow();
+    void RestorePrevious();
+    void Opened();
     void AnnounceAutosave();
     void RemoveRecoveredAutosave();
 
@@ -114,6 +130,15 @@ private:
     Action m_Pending = Action::None;         ///< what follows once the prompt's save succeeded
     bool m_Quit = false;
     int m_ExitStatus = 0;
+    /// The names in use before another file was asked for, until that file has read.
+    struct Names
+    {
+        std::string source, path;
+        bool ownPath = true, unreadable = false;
+    };
+    std::unique_ptr<Names> m_Previous;
+    std::string m_OpenTarget;  ///< the file to open once the unsaved changes are dealt with
+    RecentFiles m_Recent;
     std::string m_Autosave;              ///< the autosave the banner offers, empty when none
     std::string m_Recovered;             ///< the autosave opened into the drawing shown
     std::uint64_t m_RecoveredState = 0;  ///< the undo history's state its opening led to

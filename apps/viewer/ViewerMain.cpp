@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // g2d-viewer: a small editor on SDL2 that drives the library from a real window.
 //   g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] [MODEL_FILE]
+//   g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] MODEL_FILE
 //   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software] [--no-lod] [--at X,Y] [FILE]
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,7 @@ namespace {
 struct Options
 {
     std::string path = "drawing.g2d";
+    std::string exportView;  ///< write the view of the whole drawing here and end
     bool pathGiven = false;
     bool levelOfDetail = true;
     bool haveCentre = false;
@@ -45,6 +47,8 @@ void Usage(std::FILE* to)
                  "[MODEL_FILE]\n"
                  "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
                  "[--software] [--no-lod] [--at X,Y] [FILE]\n"
+                 "       g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] "
+                 "MODEL_FILE\n"
                  "       g2d-viewer --keys   (the key list, as Markdown)\n"
                  "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it. F1 in the window "
                  "lists the keys.\n");
@@ -69,6 +73,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.haveCentre = true;
+        } else if (arg == "--export-view" && hasValue) {
+            options.exportView = argv[++i];
         } else if (arg == "--frames" && hasValue) {
             options.frames = std::atoi(argv[++i]);
         } else if (arg == "--undo-depth" && hasValue) {
@@ -93,6 +99,9 @@ bool ParseOptions(int argc, char** argv, Options& options)
         } else {
             return false;
         }
+    }
+    if (!options.exportView.empty() && (!options.pathGiven || options.bench)) {
+        return false;  // the view of which drawing
     }
     return options.frames > 0 && options.entities >= 0 && options.width > 0 &&
            options.height > 0 && options.undoDepth >= 0;
@@ -145,6 +154,23 @@ int RunBench(ViewerWindow& window, SDL_Renderer* renderer, const Options& option
     return 0;
 }
 
+// Reads the drawing, fits it and writes its view: 0 when written, 1 otherwise (a drawing that
+// did not read whole is not exported: the picture would not show the file).
+int ExportView(ViewerWindow& window, const std::string& path)
+{
+    window.StartLoad();
+    if (!window.LoadFile() || window.Document().Modified()) {
+        std::fprintf(stderr, "g2d-viewer: view not exported: %s\n", window.Screen().Status().c_str());
+        return 1;
+    }
+    window.FitAll();
+    if (!window.ExportView(path)) {
+        return 1;
+    }
+    std::printf("exported the view of %zu entities to %s\n", window.Document().Count(), path.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -175,7 +201,8 @@ int main(int argc, char** argv)
     }
     SDL_Window* sdlWindow =
         SDL_CreateWindow("g2d-viewer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.width, options.height, SDL_WINDOW_RESIZABLE);
+                         options.width, options.height,
+                         options.exportView.empty() ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = sdlWindow != nullptr ? SDL_CreateRenderer(sdlWindow, -1, 0) : nullptr;
     if (renderer == nullptr) {
         std::fprintf(stderr, "g2d-viewer: no window or renderer: %s\n", SDL_GetError());
@@ -202,6 +229,8 @@ int main(int argc, char** argv)
             settings.centreY = options.centreY;
             settings.start = start;
             status = RunFileBench(window, renderer, settings);
+        } else if (!options.exportView.empty()) {
+            status = ExportView(window, options.exportView);
         } else if (options.bench) {
             window.Draw().SetLevelOfDetail(options.levelOfDetail);
             status = RunBench(window, renderer, options);

@@ -1,7 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "ViewerPrompt.h"
 
+#include <algorithm>
+
 #include "ViewerScreen.h"
+
+namespace {
+
+bool TypesPath(PromptKind kind)
+{
+    return kind == PromptKind::Path || kind == PromptKind::OpenPath;
+}
+
+}  // namespace
 
 void PromptBox::Open(PromptKind kind, const std::string& note, const std::string& field)
 {
@@ -9,11 +20,12 @@ void PromptBox::Open(PromptKind kind, const std::string& note, const std::string
     m_Note = note;
     m_ConfirmReplace = false;
     m_OpenedAt = SDL_GetTicks();
-    if (kind == PromptKind::Path) {
+    if (TypesPath(kind)) {
         m_Field = field;
+        m_Choice = -1;
         SDL_StartTextInput();
     }
-    const char* names[] = {"none", "unsaved", "overwrite", "path", "reopen"};
+    const char* names[] = {"none", "unsaved", "overwrite", "path", "reopen", "open"};
     m_Screen.Trace(std::string("prompt ") + names[static_cast<int>(kind)] +
                    (note.empty() ? "" : ": " + note));
     m_Screen.RequestRedraw();
@@ -24,7 +36,7 @@ void PromptBox::Close()
     if (m_Kind == PromptKind::None) {
         return;
     }
-    if (m_Kind == PromptKind::Path) {
+    if (TypesPath(m_Kind)) {
         SDL_StopTextInput();
     }
     m_Kind = PromptKind::None;
@@ -67,6 +79,15 @@ PromptAnswer PromptBox::HandleKey(const SDL_KeyboardEvent& key)
             return PromptAnswer::OpenDrawing;
         }
         return sym == SDLK_i ? PromptAnswer::ImportAgain : PromptAnswer::None;
+    case PromptKind::OpenPath:
+        if ((sym == SDLK_UP || sym == SDLK_DOWN) && !m_Choices.empty()) {
+            const int last = static_cast<int>(m_Choices.size()) - 1;
+            m_Choice = sym == SDLK_DOWN ? std::min(m_Choice + 1, last) : std::max(m_Choice - 1, 0);
+            m_Field = m_Choices[static_cast<std::size_t>(m_Choice)];
+            m_Screen.RequestRedraw();
+            return PromptAnswer::None;
+        }
+        [[fallthrough]];
     case PromptKind::Path:
         if (enter) {
             return PromptAnswer::Accept;
@@ -96,7 +117,7 @@ PromptAnswer PromptBox::HandleKey(const SDL_KeyboardEvent& key)
 void PromptBox::HandleText(const SDL_TextInputEvent& text)
 {
     // The key that opened the prompt may arrive as text too; it is not part of the path.
-    if (m_Kind != PromptKind::Path || SDL_TICKS_PASSED(m_OpenedAt, text.timestamp)) {
+    if (!TypesPath(m_Kind) || SDL_TICKS_PASSED(m_OpenedAt, text.timestamp)) {
         return;
     }
     m_Field += text.text;
@@ -119,6 +140,13 @@ std::vector<std::string> PromptBox::Lines(const std::string& name, const std::st
         break;
     case PromptKind::Path:
         lines = {"Save as (Enter saves, Ctrl+U clears, Esc cancels):", "> " + m_Field + "_"};
+        break;
+    case PromptKind::OpenPath:
+        lines = {"Open (Enter opens, Down/Up recent files, Ctrl+U clears, Esc cancels):",
+                 "> " + m_Field + "_"};
+        for (std::size_t i = 0; i < m_Choices.size(); ++i) {
+            lines.push_back((static_cast<int>(i) == m_Choice ? "  * " : "    ") + m_Choices[i]);
+        }
         break;
     case PromptKind::Reopen:
         lines = {name + " was saved from " + source + " and may hold edits.",

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The questions the window asks before it does something to the user's files: unsaved
 // changes, saving over a file that did not read, a path to save as, and which drawing to open
-// when a map has one saved beside it. The box holds what is asked and the path being typed,
+// when a map has one saved beside it, and a path to open (with the recent files to choose from). The box holds what is asked and the path being typed,
 // turns keys into answers, and gives the lines to draw; what an answer does is the file
 // flow's job (ViewerFiles). One thread: the window's.
 #ifndef QRUTGEOM2D_VIEWER_VIEWERPROMPT_H
@@ -15,7 +15,7 @@
 class ViewerScreen;
 
 /// What is asked.
-enum class PromptKind { None, Unsaved, Overwrite, Path, Reopen };
+enum class PromptKind { None, Unsaved, Overwrite, Path, Reopen, OpenPath };
 
 /// What a key answered.
 enum class PromptAnswer {
@@ -24,7 +24,7 @@ enum class PromptAnswer {
     SaveAs,       ///< A: type a path
     Discard,      ///< D at the unsaved-changes prompt
     Overwrite,    ///< O: save over the file that did not read, keeping a copy
-    Accept,       ///< Enter at the path prompt
+    Accept,       ///< Enter at the path prompt or the open prompt
     OpenDrawing,  ///< D or Enter: open the drawing saved from the map
     ImportAgain,  ///< I: import the map again as a new drawing
     Cancel        ///< Esc
@@ -47,6 +47,8 @@ public:
     const std::string& Field() const { return m_Field; }
     /// Replaces the extra line (printed as "prompt path: ..." when tracing).
     void SetNote(const std::string& note);
+    /// The paths Up and Down put in the open prompt's field (the recent files, newest first).
+    void SetChoices(std::vector<std::string> choices) { m_Choices = std::move(choices); }
     /// Whether Enter replaces the existing file the path names (asked once, then confirmed).
     bool ConfirmReplace() const { return m_ConfirmReplace; }
     void SetConfirmReplace(bool confirm) { m_ConfirmReplace = confirm; }
@@ -65,6 +67,8 @@ private:
     std::string m_Note;             ///< an extra line: why the last attempt failed
     std::string m_Field;            ///< the path being typed in the path prompt
     bool m_ConfirmReplace = false;  ///< the typed path names another file: Enter again replaces
+    std::vector<std::string> m_Choices;  ///< the open prompt's recent files
+    int m_Choice = -1;                   ///< the one in the field, -1 for none
     Uint32 m_OpenedAt = 0;          ///< text typed with the key that opened the prompt is not
                                     ///< part of the field
 };

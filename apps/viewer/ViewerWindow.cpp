@@ -225,6 +225,10 @@ void ViewerWindow::HandleLoadingEvent(const SDL_Event& event)
 
 void ViewerWindow::HandleEvent(const SDL_Event& event)
 {
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+        Dropped(event);
+        return;
+    }
     if (m_Files.Loading() && event.type != SDL_WINDOWEVENT && event.type != SDL_KEYUP) {
         HandleLoadingEvent(event);
         return;
@@ -383,6 +387,18 @@ void ViewerWindow::Execute(const CommandRow& row)
     case Command::Redo:
         m_Document.Redo();
         break;
+    case Command::Copy:
+        m_Document.Copy();
+        break;
+    case Command::Paste:
+        Paste();
+        break;
+    case Command::Open:
+        m_Files.AskOpen();
+        break;
+    case Command::ExportView:
+        ExportViewBeside();
+        break;
     case Command::Save:
         m_Files.SaveFile();
         break;
@@ -418,10 +434,7 @@ void ViewerWindow::SetViewportFromWindow()
 
 void ViewerWindow::DrawFrame()
 {
-    const SDL_Color bg = SdlDrawMngr::Background;
-    SDL_SetRenderDrawColor(m_Renderer, bg.r, bg.g, bg.b, bg.a);
-    SDL_RenderClear(m_Renderer);
-    m_Draw.DrawModel(&m_Document.Model());
+    DrawView();
     ViewerState* current = CurrentState();
     if (current != nullptr) {
         current->DrawOverlay(m_Draw);

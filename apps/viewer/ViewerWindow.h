@@ -63,6 +63,9 @@ public:
     bool Step(int waitMs = 0);
     /// Draws one frame now and presents it.
     void DrawFrame();
+    /// Writes the view (the drawing and the scale bar, no bars or panels) to `path`, as SVG
+    /// or PNG by its extension; false with a message on the status line when not written.
+    bool ExportView(const std::string& path);
 
     /// The drawing shown.
     UtG2IndexedModel& Model() { return m_Document.Model(); }
@@ -73,6 +76,8 @@ public:
     ViewerScreen& Screen() { return m_Screen; }
     SdlDrawMngr& Draw() { return m_Draw; }
     const ViewerOverlay& Overlay() const { return m_Overlay; }
+    /// The scale bar's label as last drawn, empty when none was.
+    const std::string& ScaleBarLabel() const { return m_ScaleBar; }
     /// True while the key overlay is shown.
     bool HelpShown() const { return m_ShowHelp; }
     /// The current state's name.
@@ -113,6 +118,10 @@ private:
     void HandleKey(const SDL_KeyboardEvent& key);
     void Execute(const CommandRow& row);
     void SetViewportFromWindow();
+    void DrawView();
+    void ExportViewBeside();
+    void Paste();
+    void Dropped(const SDL_Event& event);
     void UpdateTitle();
 
     SDL_Window* m_Window;
@@ -126,6 +135,7 @@ private:
     ViewerOverlay m_Overlay;
     UtG2DefaultStateMngr m_States;  ///< owns the registered states
     bool m_ShowHelp = false;
+    std::string m_ScaleBar;  ///< the scale bar's label as last drawn
     int m_MouseX = 0;
     int m_MouseY = 0;
 };

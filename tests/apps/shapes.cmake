@@ -4,8 +4,9 @@ if(TARGET QrUtGeom2DShapes AND EXISTS "${PROJECT_SOURCE_DIR}/examples/demo/SvgDr
     file(GLOB shape_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/apps/shapes/*.cpp")
     set(demo "${PROJECT_SOURCE_DIR}/examples/demo")
     add_executable(qrutgeom2d_shapes_tests ${shape_tests} "${demo}/SvgDrawMngr.cpp"
-        "${demo}/DemoView.cpp" "${demo}/EntityLabels.cpp")
-    target_include_directories(qrutgeom2d_shapes_tests PRIVATE "${demo}")
+        "${demo}/DemoView.cpp" "${demo}/EntityLabels.cpp"
+        "${PROJECT_SOURCE_DIR}/apps/svg/SvgShapeWriter.cpp")
+    target_include_directories(qrutgeom2d_shapes_tests PRIVATE "${demo}" "${PROJECT_SOURCE_DIR}/apps/svg")
     target_compile_definitions(qrutgeom2d_shapes_tests PRIVATE QRUTGEOM2D_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(qrutgeom2d_shapes_tests PRIVATE QrUtGeom2DShapes GTest::gtest_main)
     set_target_properties(qrutgeom2d_shapes_tests PROPERTIES CXX_EXTENSIONS OFF)

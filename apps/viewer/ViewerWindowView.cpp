@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// ViewerWindow: the view itself (the drawing and the scale bar), its export to SVG and PNG,
+// pasting where it shows, and files dropped on the window.
+#include <iostream>
+
+#include "ScaleBar.h"
+#include "ViewExport.h"
+#include "ViewerWindow.h"
+
+namespace {
+
+constexpr int ScaleBarPixels = 120;  // the longest a scale bar may be
+constexpr int PastePixels = 16;      // how far each paste is shifted from the last
+constexpr SDL_Color BarInk = {214, 220, 228, 255};
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    if (text.size() < end.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        const char c = text[text.size() - end.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != end[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void ViewerWindow::DrawView()
+{
+    const SDL_Color bg = SdlDrawMngr::Background;
+    SDL_SetRenderDrawColor(m_Renderer, bg.r, bg.g, bg.b, bg.a);
+    SDL_RenderClear(m_Renderer);
+    m_Draw.DrawModel(&m_Document.Model());
+    // The scale bar in the lower left corner of the drawing, above the status bar.
+    const ScaleBar bar = ChooseScaleBar(UnitsPerPixel(Camera()), ScaleBarPixels);
+    if (bar.pixels <= 0) {
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_Renderer, &w, &h);
+    const int x = 12, y = h - m_Overlay.BarHeight() - 14;
+    m_Draw.DrawPixelLine(x, y, x + bar.pixels, y, BarInk);
+    m_Draw.DrawPixelLine(x, y - 5, x, y, BarInk);
+    m_Draw.DrawPixelLine(x + bar.pixels, y - 5, x + bar.pixels, y, BarInk);
+    if (m_Text->Ready()) {
+        m_Text->Draw(bar.label, x + bar.pixels + 6, y - m_Text->LineHeight() / 2 - 2, BarInk);
+    }
+    m_ScaleBar = bar.label;
+}
+
+bool ViewerWindow::ExportView(const std::string& path)
+{
+    std::string problem;
+    bool written = false;
+    if (EndsWith(path, ".svg")) {
+        written = WriteViewSvg(path, m_Document.Model(), Camera(), problem);
+    } else if (EndsWith(path, ".png")) {
+        DrawView();  // the drawing alone: no bars, panels or gesture
+        written = WriteRendererPng(path, m_Renderer, problem);
+        m_Screen.RequestRedraw();
+    } else {
+        problem = path + ": the view exports to a name ending in .svg or .png";
+    }
+    if (!written) {
+        std::cerr << "g2d-viewer: view not exported: " << problem << std::endl;
+        m_Screen.Say("view not exported: " + problem);
+    }
+    return written;
+}
+
+void ViewerWindow::ExportViewBeside()
+{
+    const std::string svg = FreeExportName(m_Files.Path(), ".svg");
+    const std::string png = FreeExportName(m_Files.Path(), ".png");
+    if (ExportView(svg) && ExportView(png)) {
+        m_Screen.Say("exported the view to " + svg + " and " + png);
+    }
+}
+
+void ViewerWindow::Paste()
+{
+    // Shifted right and down on screen, by the same pixels at any zoom.
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+    Camera().VCtoNC(0, 0, ax, ay);
+    Camera().VCtoNC(PastePixels, PastePixels, bx, by);
+    m_Document.Paste(bx - ax, by - ay);
+}
+
+void ViewerWindow::Dropped(const SDL_Event& event)
+{
+    char* file = event.drop.file;
+    const std::string path = file != nullptr ? file : "";
+    SDL_free(file);  // SDL hands the name over
+    if (event.type != SDL_DROPFILE || path.empty()) {
+        return;
+    }
+    if (m_Files.Loading() || m_Files.Prompt().IsOpen()) {
+        m_Screen.Say("not opened: " + path + " (answer the question or wait for the load first)");
+        return;
+    }
+    m_Screen.Trace("dropped " + path);
+    m_Files.OpenOther(path);
+}
