@@ -70,16 +70,17 @@ bool WriteViewSvg(const std::string& path, UtG2AbstractModel& model, UtG2Camera2
         problem);
 }
 
-bool WriteRendererPng(const std::string& path, SDL_Renderer* renderer, std::string& problem)
+bool WriteRendererPng(const std::string& path, SDL_Renderer* renderer, const SDL_Rect& area,
+                      std::string& problem)
 {
-    int width = 0, height = 0;
-    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0) {
-        problem = path + ": no picture to write: " + SDL_GetError();
+    const int width = area.w, height = area.h;
+    if (width <= 0 || height <= 0) {
+        problem = path + ": no picture to write (an empty view)";
         return false;
     }
     const int stride = width * 4;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), stride) != 0) {
+    if (SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_RGBA32, pixels.data(), stride) != 0) {
         problem = path + ": the window's pixels could not be read: " + SDL_GetError();
         return false;
     }

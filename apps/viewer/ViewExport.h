@@ -18,9 +18,11 @@ class UtG2Camera2D;
 bool WriteViewSvg(const std::string& path, UtG2AbstractModel& model, UtG2Camera2D& camera,
                   std::string& problem);
 
-/// Writes the renderer's pixels (what was drawn since it was last cleared) to `path` as PNG.
-/// False with `problem` set when the pixels could not be read or the file was not written.
-bool WriteRendererPng(const std::string& path, SDL_Renderer* renderer, std::string& problem);
+/// Writes the renderer's pixels in `area` (what was drawn there since it was last cleared) to
+/// `path` as PNG. False with `problem` set when the pixels could not be read or the file was
+/// not written.
+bool WriteRendererPng(const std::string& path, SDL_Renderer* renderer, const SDL_Rect& area,
+                      std::string& problem);
 
 /// A name beside `drawing` for an export with extension `ext` (".svg") that no file holds
 /// yet: DRAWING-view.svg, else DRAWING-view-1.svg, -2 and so on.

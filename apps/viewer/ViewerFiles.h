@@ -75,6 +75,9 @@ public:
     void OpenOther(const std::string& path);
     /// The files opened lately.
     const RecentFiles& Recent() const { return m_Recent; }
+    /// Whether a file read is added to the recent files (not for a benchmark or an export run
+    /// from the command line).
+    void KeepRecent(bool keep) { m_KeepRecent = keep; }
 
     // --- saving ----------------------------------------------------------------------------
     /// Saves to the drawing, asking first where it would replace what the user did not choose
@@ -139,6 +142,7 @@ private:
     std::unique_ptr<Names> m_Previous;
     std::string m_OpenTarget;  ///< the file to open once the unsaved changes are dealt with
     RecentFiles m_Recent;
+    bool m_KeepRecent = true;
     std::string m_Autosave;              ///< the autosave the banner offers, empty when none
     std::string m_Recovered;             ///< the autosave opened into the drawing shown
     std::uint64_t m_RecoveredState = 0;  ///< the undo history's state its opening led to

@@ -12,7 +12,10 @@
 
 void ViewerFiles::AskOpen()
 {
-    OpenPrompt(PromptKind::OpenPath);
+    // The field starts with the drawing's folder, so that a name beside it is quick to type.
+    m_Interrupt();
+    const std::size_t slash = m_Path.find_last_of('/');
+    m_Prompt.Open(PromptKind::OpenPath, "", slash == std::string::npos ? "" : m_Path.substr(0, slash + 1));
     m_Prompt.SetChoices(m_Recent.Paths());
 }
 
@@ -78,7 +81,7 @@ void ViewerFiles::Opened()
         m_Recovered.clear();
     }
     std::string problem;
-    if (!m_Recent.Add(m_Source, problem)) {
+    if (m_KeepRecent && !m_Recent.Add(m_Source, problem)) {
         m_Screen.Trace("recent files: " + problem);
     }
 }

@@ -156,8 +156,10 @@ int RunBench(ViewerWindow& window, SDL_Renderer* renderer, const Options& option
 
 // Reads the drawing, fits it and writes its view: 0 when written, 1 otherwise (a drawing that
 // did not read whole is not exported: the picture would not show the file).
-int ExportView(ViewerWindow& window, const std::string& path)
+int ExportView(ViewerWindow& window, const std::string& path, const Options& options)
 {
+    // The picture is the size asked: no status bar takes rows of it.
+    window.Navigation().SetWindowSize(options.width, options.height, 0);
     window.StartLoad();
     if (!window.LoadFile() || window.Document().Modified()) {
         std::fprintf(stderr, "g2d-viewer: view not exported: %s\n", window.Screen().Status().c_str());
@@ -217,6 +219,8 @@ int main(int argc, char** argv)
     {
         ViewerWindow window(sdlWindow, renderer, options.path, options.trace,
                             static_cast<std::size_t>(options.undoDepth));
+        // Only files a user opens in the window are recent files.
+        window.Files().KeepRecent(!options.bench && options.exportView.empty());
         if (options.bench && options.pathGiven) {
             FileBenchSettings settings;
             settings.path = options.path;
@@ -230,7 +234,7 @@ int main(int argc, char** argv)
             settings.start = start;
             status = RunFileBench(window, renderer, settings);
         } else if (!options.exportView.empty()) {
-            status = ExportView(window, options.exportView);
+            status = ExportView(window, options.exportView, options);
         } else if (options.bench) {
             window.Draw().SetLevelOfDetail(options.levelOfDetail);
             status = RunBench(window, renderer, options);

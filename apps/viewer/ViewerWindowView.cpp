@@ -40,9 +40,9 @@ void ViewerWindow::DrawView()
     if (bar.pixels <= 0) {
         return;
     }
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_Renderer, &w, &h);
-    const int x = 12, y = h - m_Overlay.BarHeight() - 14;
+    int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    Camera().GetViewport(xMin, yMin, xMax, yMax);
+    const int x = xMin + 12, y = yMax - 14;
     m_Draw.DrawPixelLine(x, y, x + bar.pixels, y, BarInk);
     m_Draw.DrawPixelLine(x, y - 5, x, y, BarInk);
     m_Draw.DrawPixelLine(x + bar.pixels, y - 5, x + bar.pixels, y, BarInk);
@@ -60,7 +60,10 @@ bool ViewerWindow::ExportView(const std::string& path)
         written = WriteViewSvg(path, m_Document.Model(), Camera(), problem);
     } else if (EndsWith(path, ".png")) {
         DrawView();  // the drawing alone: no bars, panels or gesture
-        written = WriteRendererPng(path, m_Renderer, problem);
+        int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+        Camera().GetViewport(xMin, yMin, xMax, yMax);
+        const SDL_Rect view = {xMin, yMin, xMax - xMin, yMax - yMin};
+        written = WriteRendererPng(path, m_Renderer, view, problem);
         m_Screen.RequestRedraw();
     } else {
         problem = path + ": the view exports to a name ending in .svg or .png";

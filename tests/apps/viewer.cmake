@@ -40,7 +40,8 @@ endif()
 # The viewer's logic in-process: the window on SDL's dummy video driver, driven by pushed
 # events. Runs in the plain and the ASan builds, no X needed.
 if(TARGET QrUtGeom2DViewerWindow)
-    add_executable(qrutgeom2d_viewer_window_tests "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/ViewerWindowTest.cpp")
+    add_executable(qrutgeom2d_viewer_window_tests "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/ViewerWindowTest.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/ViewerFeaturesTest.cpp")
     target_link_libraries(qrutgeom2d_viewer_window_tests PRIVATE QrUtGeom2DViewerWindow GTest::gtest_main)
     target_compile_definitions(qrutgeom2d_viewer_window_tests PRIVATE
         QRUTGEOM2D_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -52,4 +53,12 @@ if(TARGET QrUtGeom2DViewerWindow)
     qrutgeom2d_strict_warnings(qrutgeom2d_viewer_window_tests)
     gtest_discover_tests(qrutgeom2d_viewer_window_tests DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "unit" ENVIRONMENT "SDL_VIDEODRIVER=dummy")
+endif()
+
+# g2d-viewer --export-view from the command line, headless (SDL's dummy driver).
+if(TARGET g2d-viewer)
+    add_test(NAME viewer.export_view
+        COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/export_view_test.sh"
+            $<TARGET_FILE:g2d-viewer> "${PROJECT_SOURCE_DIR}/apps/viewer/sample.g2d")
+    set_tests_properties(viewer.export_view PROPERTIES LABELS "unit" TIMEOUT 60)
 endif()

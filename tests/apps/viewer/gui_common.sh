@@ -26,7 +26,7 @@ start() { # file first-line-pattern [option...]
     runs=$((runs + 1))
     out=$work/out-$runs.txt
     err=$work/err-$runs.txt
-    "$viewer" --trace --size 800x600 "$@" "$file" >"$out" 2>"$err" &
+    XDG_CONFIG_HOME=$work/config "$viewer" --trace --size 800x600 "$@" "$file" >"$out" 2>"$err" &
     viewer_pid=$!
     win=$(timeout 15 xdotool search --sync --pid "$viewer_pid" --name '^g2d-viewer' | head -n 1) ||
         fail "no viewer window appeared"
