@@ -9,8 +9,7 @@
 
 SvgShapeWriter::SvgShapeWriter(UtG2Camera2D& camera, std::ostream& out, std::string pen)
     : m_Camera(camera), m_Out(out), m_Pen(std::move(pen))
-{
-}
+{}
 
 std::string SvgShapeWriter::Escaped(const std::string& text)
 {
@@ -64,8 +63,9 @@ void SvgShapeWriter::Visit(const ExRectangle& rectangle)
     const ZnMB2DT<float>& box = rectangle.GetBoundingBox();
     const Pixel a = At(box.min.x, box.max.y);  // top-left in the window
     const Pixel b = At(box.max.x, box.min.y);  // bottom-right
-    m_Out << "  <rect x=\"" << std::min(a.x, b.x) << "\" y=\"" << std::min(a.y, b.y) << "\" width=\""
-          << std::abs(b.x - a.x) << "\" height=\"" << std::abs(b.y - a.y) << "\" " << m_Pen << "/>\n";
+    m_Out << "  <rect x=\"" << std::min(a.x, b.x) << "\" y=\"" << std::min(a.y, b.y)
+          << "\" width=\"" << std::abs(b.x - a.x) << "\" height=\"" << std::abs(b.y - a.y) << "\" "
+          << m_Pen << "/>\n";
 }
 
 void SvgShapeWriter::Visit(const ExCircle& circle)

@@ -58,8 +58,9 @@ bool WriteViewSvg(const std::string& path, UtG2AbstractModel& model, UtG2Camera2
             const ScaleBar bar = ChooseScaleBar(UnitsPerPixel(camera), 120);
             if (bar.pixels > 0) {
                 const int x = xMin + 12, y = yMax - 14;
-                out << "  <path d=\"M " << x << ' ' << y - 5 << " V " << y << " H " << x + bar.pixels
-                    << " V " << y - 5 << "\" fill=\"none\" stroke=\"#30343b\" stroke-width=\"2\"/>\n"
+                out << "  <path d=\"M " << x << ' ' << y - 5 << " V " << y << " H "
+                    << x + bar.pixels << " V " << y - 5
+                    << "\" fill=\"none\" stroke=\"#30343b\" stroke-width=\"2\"/>\n"
                     << "  <text x=\"" << x + bar.pixels + 6 << "\" y=\"" << y
                     << "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#30343b\">"
                     << SvgShapeWriter::Escaped(bar.label) << "</text>\n";
@@ -79,7 +80,8 @@ bool WriteRendererPng(const std::string& path, SDL_Renderer* renderer, const SDL
         return false;
     }
     const int stride = width * 4;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) *
+                                      static_cast<std::size_t>(height));
     if (SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_RGBA32, pixels.data(), stride) != 0) {
         problem = path + ": the window's pixels could not be read: " + SDL_GetError();
         return false;
@@ -97,7 +99,8 @@ bool WriteRendererPng(const std::string& path, SDL_Renderer* renderer, const SDL
         return false;
     }
     std::vector<unsigned char> bytes(size);
-    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), stride, nullptr) == 0) {
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), stride, nullptr) ==
+        0) {
         problem = path + ": " + image.message;
         png_image_free(&image);
         return false;
@@ -105,7 +108,8 @@ bool WriteRendererPng(const std::string& path, SDL_Renderer* renderer, const SDL
     return WriteCarefully(
         path, {},
         [&](std::ostream& out) {
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(size));
             return static_cast<bool>(out);
         },
         problem);

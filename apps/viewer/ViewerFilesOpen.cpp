@@ -15,7 +15,8 @@ void ViewerFiles::AskOpen()
     // The field starts with the drawing's folder, so that a name beside it is quick to type.
     m_Interrupt();
     const std::size_t slash = m_Path.find_last_of('/');
-    m_Prompt.Open(PromptKind::OpenPath, "", slash == std::string::npos ? "" : m_Path.substr(0, slash + 1));
+    m_Prompt.Open(PromptKind::OpenPath, "",
+                  slash == std::string::npos ? "" : m_Path.substr(0, slash + 1));
     m_Prompt.SetChoices(m_Recent.Paths());
 }
 
@@ -39,7 +40,8 @@ void ViewerFiles::OpenOther(const std::string& path)
 {
     struct stat st = {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        m_Screen.Say("not opened: " + path + (S_ISDIR(st.st_mode) ? " is a folder" : " does not exist"));
+        m_Screen.Say("not opened: " + path +
+                     (S_ISDIR(st.st_mode) ? " is a folder" : " does not exist"));
         return;
     }
     m_OpenTarget = path;

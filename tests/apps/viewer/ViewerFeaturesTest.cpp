@@ -124,7 +124,8 @@ TEST_F(ViewerFeaturesTest, AFileThatDoesNotReadLeavesTheDrawingSavingWhereItDid)
             EXPECT_TRUE(Modified());
         }
     }
-    EXPECT_TRUE(Contains(Slurp(File("picture.png")), "IHDR")) << "what is not a drawing is left alone";
+    EXPECT_TRUE(Contains(Slurp(File("picture.png")), "IHDR"))
+        << "what is not a drawing is left alone";
 }
 
 TEST_F(ViewerFeaturesTest, TheRecentFilesAreOfferedNewestFirstAndADroppedFileOpensToo)
@@ -174,7 +175,10 @@ TEST(RecentFilesTest, AListIsReadAsFarAsItIsOneAndNeverReplacedWhenItIsNot)
     const std::vector<Case> cases = {
         {"missing", "-", {}, true},
         {"empty", "", {}, true},
-        {"lines that are not paths dropped, repeats once", "/a\nrelative\n\n/b\n/a\n", {"/a", "/b"}, true},
+        {"lines that are not paths dropped, repeats once",
+         "/a\nrelative\n\n/b\n/a\n",
+         {"/a", "/b"},
+         true},
         {"no final line break", "/a\n/b", {"/a", "/b"}, true},
         {"bytes that are not text", std::string("/a\n\0\x01\x02", 6), {}, false},
     };
@@ -287,8 +291,8 @@ TEST(ScaleBarTest, TheBarIsTheLongestRoundLengthThatFits)
         const char* label;
     };
     const std::vector<Case> cases = {
-        {1.0, 100.0, 100, "100"},  {0.5, 50.0, 100, "50"},     {0.01, 1.0, 100, "1"},
-        {3.0, 200.0, 67, "200"},   {1234.0, 1e5, 81, "100000"}, {2e-7, 2e-5, 100, "2e-05"},
+        {1.0, 100.0, 100, "100"},      {0.5, 50.0, 100, "50"},      {0.01, 1.0, 100, "1"},
+        {3.0, 200.0, 67, "200"},       {1234.0, 1e5, 81, "100000"}, {2e-7, 2e-5, 100, "2e-05"},
         {1.0 / 0.9, 100.0, 90, "100"},
     };
     for (const Case& c : cases) {
