@@ -10,6 +10,8 @@
 #              key), wheel zoom, save; screenshot of the drawing and the status bar
 #   quit       Ctrl+Q and closing the window as a window manager asks with unsaved changes
 #              ask; cancel keeps the window, save writes and quits
+#   tools      measure a distance, export the view (the SVG and PNG show ink), copy, open a
+#              second file with Ctrl+O and paste into it
 #   signal     SIGTERM or SIGINT sent to the process with unsaved changes keeps them in
 #              FILE.autosave (then .1), not in FILE, exit status 0; the next start offers it
 # Usage: viewer_gui_test.sh VIEWER_BINARY [SCREENSHOT_OUT] [SECTION...]   (default: all)
@@ -19,7 +21,7 @@ viewer=$1
 shot_out=${2:-}
 shift $(($# >= 2 ? 2 : 1))
 sections=("$@")
-((${#sections[@]})) || sections=(edit quit signal)
+((${#sections[@]})) || sections=(edit tools quit signal)
 : "${DISPLAY:?needs an X server (run under xvfb-run)}"
 export SDL_RENDER_DRIVER=software
 
@@ -198,6 +200,35 @@ section_edit() {
         xdotool key --clearmodifiers F1
     fi
 
+    key ctrl+q '^quit$'
+    ended "Ctrl+Q"
+}
+
+# --- tools -----------------------------------------------------------------------------------
+section_tools() {
+    five_entities "$work/tools.g2d"
+    printf '1\nCircle 0 0 5 0.5 \n' >"$work/second.g2d"
+    start "$work/tools.g2d" '^status read 5 entities'
+    key d '^state Measure'
+    read -r ax ay <<<"$(to_pixel 10 10)"
+    read -r bx by <<<"$(to_pixel 60 10)"
+    start=$(mark)
+    drag "$ax" "$ay" "$bx" "$by"
+    wait_after "$start" '^status distance 50 \(dx 50, dy 0\)$'
+    key ctrl+e '^status exported the view to .*tools-view.svg and .*tools-view.png$'
+    grep -q '<rect x=' "$work/tools-view.svg" || fail "the exported SVG shows no rectangle"
+    awk -v p="$(convert "$work/tools-view.png" -colorspace Gray -format '%[fx:maxima]' info:)" \
+        'BEGIN { exit !(p > 0.7) }' || fail "the exported PNG shows no ink"
+    key s '^state Select'
+    key ctrl+a '^status selected 5$'
+    key ctrl+c '^status copied 5$'
+    key ctrl+o '^prompt open'
+    xdotool key --clearmodifiers ctrl+u
+    xdotool type --delay 10 "$work/second.g2d"
+    key Return '^status read 1 entities from .*second.g2d$'
+    key ctrl+v '^status pasted 5$'
+    wait_title '*second.g2d\*' "the paste is not marked unsaved"
+    key ctrl+s '^status saved 6 entities'
     key ctrl+q '^quit$'
     ended "Ctrl+Q"
 }
