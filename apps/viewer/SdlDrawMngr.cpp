@@ -9,6 +9,7 @@
 #include "UtG2AbstractModel.h"
 #include "UtG2Camera2D.h"
 #include "UtG2DefaultModel.h"
+#include "ViewerLayers.h"
 
 namespace {
 
@@ -128,8 +129,12 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     if (shape == nullptr) {
         return false;
     }
+    if (m_Layers != nullptr && !m_Layers->Shown(entity)) {
+        return false;  // a hidden layer
+    }
     const bool selected = m_Selection != nullptr && m_Selection->count(entity) != 0;
-    Batch& batch = m_Batches[selected ? 1 : 0];
+    const int layer = selected || m_Layers == nullptr ? -1 : m_Layers->IndexOf(entity);
+    Batch& batch = m_Batches[selected ? 1 : layer < 0 ? 0 : 2 + static_cast<std::size_t>(layer)];
     // A selection being dragged is drawn where the drag would put it.
     const int ox = selected ? m_OffsetX : 0;
     const int oy = selected ? m_OffsetY : 0;
@@ -202,6 +207,7 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
     m_Camera.VCtoNC(1000, 0, x1, y1);
     m_Zoom = x1 > x0 ? 1000.0 / (x1 - x0) : 1.0;
     m_Lod.BeginFrame(LodViewOf(m_Camera, m_Zoom));
+    m_Batches.resize(2 + (m_Layers != nullptr ? m_Layers->Rows().size() : 0));
 
     const auto draw = [this](G2BsEntity* entity) {
         if (DrawEntity(entity)) {
@@ -225,12 +231,35 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
     return true;
 }
 
+SDL_Color SdlDrawMngr::LayerInk(int r, int g, int b)
+{
+    // Black, the usual colour of a layer on paper, and other dark colours would not show on
+    // the dark background.
+    if (r * 299 + g * 587 + b * 114 < 80 * 1000) {
+        return Ink;
+    }
+    return {static_cast<Uint8>(std::clamp(r, 0, 255)), static_cast<Uint8>(std::clamp(g, 0, 255)),
+            static_cast<Uint8>(std::clamp(b, 0, 255)), 255};
+}
+
 void SdlDrawMngr::Flush()
 {
-    const SDL_Color colours[2] = {Ink, Highlight};
-    for (int ink = 0; ink < 2; ++ink) {
+    // The highlighted batch goes last, over the others.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < m_Batches.size(); ++i) {
+        if (i != 1) {
+            order.push_back(i);
+        }
+    }
+    order.push_back(1);
+    for (const std::size_t ink : order) {
         Batch& batch = m_Batches[ink];
-        SetColour(m_Renderer, colours[ink]);
+        SDL_Color colour = ink == 0 ? Ink : Highlight;
+        if (ink >= 2) {
+            const LayerRow& row = m_Layers->Rows()[ink - 2];
+            colour = LayerInk(row.red, row.green, row.blue);
+        }
+        SetColour(m_Renderer, colour);
         if (!batch.rects.empty()) {
             SDL_RenderFillRects(m_Renderer, batch.rects.data(),
                                 static_cast<int>(batch.rects.size()));

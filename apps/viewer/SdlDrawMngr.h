@@ -18,6 +18,7 @@
 class G2BsEntity;
 class UtG2AbstractModel;
 class UtG2Camera2D;
+class ViewerLayers;
 
 class SdlDrawMngr : public UtG2DrawMngr
 {
@@ -34,6 +35,12 @@ public:
     /// Draws the entities that the viewport shows: one query with the region it shows.
     bool DrawModel(UtG2AbstractModel* model) override;
 
+    /// The layers: an entity of a hidden one is not drawn, one of a shown one is drawn in its
+    /// colour (plain ink for a colour too dark to see on the background). Not owned; null
+    /// draws everything in plain ink.
+    void SetLayers(const ViewerLayers* layers) { m_Layers = layers; }
+    /// The colour a layer of colour (r, g, b) is drawn in.
+    static SDL_Color LayerInk(int r, int g, int b);
     /// The entities drawn highlighted; not owned, may be null.
     void SetSelection(const std::unordered_set<G2BsEntity*>* selection) { m_Selection = selection; }
     /// Draws the selected entities shifted by (dx, dy) pixels (a move being dragged).
@@ -82,7 +89,8 @@ private:
     std::vector<SDL_Rect> m_Handles;  ///< handles of the selected entities in this frame
     int m_OffsetX = 0;                ///< pixel shift of the selection while it is dragged
     int m_OffsetY = 0;
-    Batch m_Batches[2];                   ///< plain ink, highlighted
+    std::vector<Batch> m_Batches;         ///< plain ink, highlighted, then one per layer
+    const ViewerLayers* m_Layers = nullptr;
     double m_Zoom = 1.0;                  ///< pixels per world unit in the frame being drawn
     LodCanvas m_Lod;                      ///< the frame's lit pixels and pixel rule
     bool m_LevelOfDetail = true;

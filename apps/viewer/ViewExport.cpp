@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "SvgShapeWriter.h"
 #include "UtG2AbstractModel.h"
 #include "UtG2Camera2D.h"
+#include "ViewerLayers.h"
 
 namespace {
 
@@ -22,6 +24,15 @@ bool Exists(const std::string& path)
 {
     struct stat st = {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The pen of a layer's entities: its colour (on the light background, as on paper).
+std::string LayerPen(const LayerRow& row)
+{
+    char pen[64];
+    std::snprintf(pen, sizeof pen, R"(stroke="#%02x%02x%02x" stroke-width="1.5")", row.red & 255,
+                  row.green & 255, row.blue & 255);
+    return pen;
 }
 
 }  // namespace
@@ -35,7 +46,7 @@ double UnitsPerPixel(UtG2Camera2D& camera)
 }
 
 bool WriteViewSvg(const std::string& path, UtG2AbstractModel& model, UtG2Camera2D& camera,
-                  std::string& problem)
+                  const ViewerLayers* layers, std::string& problem)
 {
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     camera.GetViewport(xMin, yMin, xMax, yMax);
@@ -48,11 +59,16 @@ bool WriteViewSvg(const std::string& path, UtG2AbstractModel& model, UtG2Camera2
                 << "\">\n  <rect x=\"" << xMin << "\" y=\"" << yMin << "\" width=\"" << width
                 << "\" height=\"" << height << "\" fill=\"#fbfaf6\"/>\n"
                 << "  <g fill=\"none\" stroke-linecap=\"round\">\n";
-            SvgShapeWriter writer(camera, out, R"(stroke="#30343b" stroke-width="1.5")");
+            const std::string ink = R"(stroke="#30343b" stroke-width="1.5")";
+            SvgShapeWriter writer(camera, out, ink);
             for (G2BsEntity* entity : model.GetElementsOverlapedOn(camera.GetRevisedRegion())) {
-                if (const auto* shape = dynamic_cast<const ExShape*>(entity)) {
-                    shape->Accept(writer);
+                const auto* shape = dynamic_cast<const ExShape*>(entity);
+                if (shape == nullptr || (layers != nullptr && !layers->Shown(entity))) {
+                    continue;
                 }
+                const LayerRow* row = layers != nullptr ? layers->RowOf(entity) : nullptr;
+                writer.SetPen(row != nullptr ? LayerPen(*row) : ink);
+                shape->Accept(writer);
             }
             out << "  </g>\n";
             const ScaleBar bar = ChooseScaleBar(UnitsPerPixel(camera), 120);

@@ -12,11 +12,13 @@
 
 class UtG2AbstractModel;
 class UtG2Camera2D;
+class ViewerLayers;
 
-/// Writes what `camera` shows of `model` to `path` as SVG of the viewport's size. False with
-/// `problem` set when the file was not written.
+/// Writes what `camera` shows of `model` to `path` as SVG of the viewport's size: the entities
+/// of a shown layer in its colour (of `layers`; none: all in dark ink), none of a hidden one.
+/// False with `problem` set when the file was not written.
 bool WriteViewSvg(const std::string& path, UtG2AbstractModel& model, UtG2Camera2D& camera,
-                  std::string& problem);
+                  const ViewerLayers* layers, std::string& problem);
 
 /// Writes the renderer's pixels in `area` (what was drawn there since it was last cleared) to
 /// `path` as PNG. False with `problem` set when the pixels could not be read or the file was

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "IdentifyState.h"
 #include "MeasureState.h"
 #include "ViewerStates.h"
 
@@ -77,6 +78,10 @@ const std::vector<CommandRow>& CommandTable()
          "and its x and y parts are on the status line while dragging and after; a click without "
          "a drag on a rectangle, a circle or a closed polyline says its area and perimeter",
          "Measure", &Make<MeasureState>},
+        {C::State, {{SDLK_i, M::None}}, "`i`", "identify: click shows layer, attributes",
+         "Identify state: a click on an entity shows its kind, its layer and its attributes in a "
+         "panel at the top left; a click on nothing closes it",
+         "Identify", &Make<IdentifyState>},
         {C::HoldToPan, {{SDLK_SPACE, M::Any}}, "middle button drag, Space + left drag",
          "pan in any state", nullptr},
         {C::PanLeft, {{SDLK_LEFT, M::Any}}, "arrow keys", "pan by a tenth of the window", nullptr},
@@ -103,6 +108,10 @@ const std::vector<CommandRow>& CommandTable()
         {C::Undo, {{SDLK_z, M::Ctrl}}, "Ctrl+Z", "undo", nullptr},
         {C::Redo, {{SDLK_z, M::CtrlShift}, {SDLK_y, M::Ctrl}}, "Ctrl+Shift+Z, Ctrl+Y", "redo",
          nullptr},
+        {C::Layers, {{SDLK_F3, M::Any}}, "F3", "show or hide the layer panel",
+         "show or hide the layer panel (top right): each layer with its colour, `[x]` when shown; "
+         "a click on a layer shows or hides it (an undoable edit of the drawing, saved with it); "
+         "the entities of a hidden layer are neither drawn, picked nor selected"},
         {C::Copy, {{SDLK_c, M::Ctrl}}, "Ctrl+C", "copy the selection",
          "copy the selected entities (as they are now; later edits do not change the copy)"},
         {C::Paste, {{SDLK_v, M::Ctrl}}, "Ctrl+V", "paste, shifted beside the last",

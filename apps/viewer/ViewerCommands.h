@@ -31,6 +31,7 @@ enum class Command {
     Escape,
     Undo,
     Redo,
+    Layers,
     Copy,
     Paste,
     Open,

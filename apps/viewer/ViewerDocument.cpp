@@ -110,6 +110,16 @@ void ViewerDocument::ChangeGeometry(const std::vector<ExShape*>& shapes,
     GeometryChanged();
 }
 
+void ViewerDocument::SetLayerVisible(ExLayer* layer, bool visible)
+{
+    const Recording recording(m_Recording);
+    std::vector<std::string> before = {UndoStack::TextOf(layer)};
+    layer->SetVisible(visible);
+    m_Model->Refresh(layer);
+    m_Undo.RecordChange({layer}, std::move(before));
+    GeometryChanged();
+}
+
 void ViewerDocument::Replace(std::unique_ptr<UtG2IndexedModel> model, bool undoable)
 {
     const Recording recording(m_Recording);
@@ -245,6 +255,7 @@ void ViewerDocument::DropStaleSelection()
 void ViewerDocument::Update(const std::string& message)
 {
     if (message == "REDRAW") {
+        ++m_Changes;
         m_Screen.RequestRedraw();
         m_Modified = true;
         m_CountStale = true;
@@ -261,6 +272,7 @@ void ViewerDocument::ExchangeModel(std::unique_ptr<UtG2IndexedModel>& model)
     m_Model->RemoveListener(this);
     model->AddListener(this);
     m_Model.swap(model);
+    ++m_Changes;
     m_Modified = true;
     m_CountStale = true;
     m_Screen.RequestRedraw();
@@ -271,6 +283,7 @@ void ViewerDocument::ExchangeModel(std::unique_ptr<UtG2IndexedModel>& model)
 
 void ViewerDocument::GeometryChanged()
 {
+    ++m_Changes;
     m_Modified = true;
     m_Screen.RequestRedraw();
 }

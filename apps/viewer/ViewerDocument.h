@@ -20,6 +20,7 @@
 #include "UtG2IndexedModel.h"
 #include "UtG2Observer.h"
 
+class ExLayer;
 class ExShape;
 class G2BsEntity;
 class ViewerScreen;
@@ -39,6 +40,9 @@ public:
 
     /// The drawing shown.
     UtG2IndexedModel& Model() { return *m_Model; }
+    /// A number that moves with every change of the model's entities (added, removed, changed,
+    /// the model replaced), for what is derived from them.
+    std::uint64_t Changes() const { return m_Changes; }
     /// Entities in the model, counted once per change.
     std::size_t Count();
 
@@ -53,6 +57,8 @@ public:
     /// the text of each is kept first, the model's index is told of each new box, and the
     /// drawing is marked modified. The only way the viewer changes an entity in place.
     void ChangeGeometry(const std::vector<ExShape*>& shapes, const std::function<void(ExShape&)>& change);
+    /// Shows or hides `layer` (a layer entity of the model), one undo step.
+    void SetLayerVisible(ExLayer* layer, bool visible);
     /// Takes `model` as the drawing: with `undoable` the drawing before becomes an undo step,
     /// otherwise the history is dropped. The selection is cleared.
     void Replace(std::unique_ptr<UtG2IndexedModel> model, bool undoable);
@@ -112,6 +118,7 @@ private:
     bool m_Modified = false;
     int m_Recording = 0;  ///< inside a change the undo history records, or an undo or redo
     bool m_CountStale = true;
+    std::uint64_t m_Changes = 0;
     std::size_t m_Count = 0;
 };
 

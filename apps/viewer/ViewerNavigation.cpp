@@ -215,6 +215,9 @@ G2BsEntity* ViewerNavigation::PickAt(UtG2AbstractModel& model, const VrPoint2D<i
     double bestDistance = std::numeric_limits<double>::infinity();
     for (G2BsEntity* entity : model.GetElementsCloseTo(
              static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(reach))) {
+        if (m_Shown && !m_Shown(entity)) {
+            continue;
+        }
         double distance = reach;
         if (auto* shape = dynamic_cast<ExShape*>(entity)) {
             distance = shape->DistanceTo(p.x, p.y);
@@ -242,7 +245,7 @@ bool ViewerNavigation::SnapToEndPoint(UtG2AbstractModel& model, const VrPoint2D<
     for (G2BsEntity* entity : model.GetElementsCloseTo(
              static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(reach))) {
         auto* shape = dynamic_cast<ExShape*>(entity);
-        if (shape == nullptr) {
+        if (shape == nullptr || (m_Shown && !m_Shown(entity))) {
             continue;
         }
         for (const ZnV2DT<float>& end : shape->GetEndPoints()) {

@@ -7,6 +7,8 @@
 #ifndef QRUTGEOM2D_VIEWER_VIEWERNAVIGATION_H
 #define QRUTGEOM2D_VIEWER_VIEWERNAVIGATION_H
 
+#include <functional>
+
 #include <SDL.h>
 
 #include "UtG2Camera2D.h"
@@ -61,6 +63,9 @@ public:
 
     /// The pick tolerance stored in drawn shapes: a few pixels at the current zoom.
     float PickTolerance() const;
+    /// Only entities `shown` accepts are picked and snapped to (hidden layers are not); an
+    /// empty function accepts all.
+    void SetShown(std::function<bool(const G2BsEntity*)> shown) { m_Shown = std::move(shown); }
     /// The entity nearest to the pixel within a few pixels, or null.
     G2BsEntity* PickAt(UtG2AbstractModel& model, const VrPoint2D<int>& pixel);
     /// The nearest end point within a few pixels of the pixel, in `world`; false when none.
@@ -68,6 +73,7 @@ public:
                         VrPoint2D<double>& world);
 
 private:
+    std::function<bool(const G2BsEntity*)> m_Shown;
     bool SetViewRegion(const VrRegion2D<double>& region);
     void ShowCentred(double xMin, double yMin, double xMax, double yMax);
     void CameraChanged();

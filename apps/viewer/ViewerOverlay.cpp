@@ -133,6 +133,38 @@ void ViewerOverlay::DrawPanel(const std::vector<std::string>& lines, int width, 
     }
 }
 
+int ViewerOverlay::LineHeight() const
+{
+    return m_Text.LineHeight();
+}
+
+SDL_Rect ViewerOverlay::DrawSidePanel(const std::vector<std::string>& lines,
+                                      const std::vector<SDL_Color>& swatches, bool right, int width,
+                                      int top)
+{
+    const int line = m_Text.LineHeight();
+    const int swatch = swatches.empty() ? 0 : line;
+    int textWidth = 0;
+    for (const std::string& text : lines) {
+        textWidth = std::max(textWidth, m_Text.Width(text));
+    }
+    const int pw = std::min(std::max(width / 2, 40), textWidth + swatch + 20);
+    const int ph = static_cast<int>(lines.size()) * line + 16;
+    const SDL_Rect panel = {right ? width - pw - 8 : 8, top + 8, pw, ph};
+    Fill(m_Renderer, panel, PanelBack);
+    SDL_SetRenderDrawColor(m_Renderer, PanelEdge.r, PanelEdge.g, PanelEdge.b, 255);
+    SDL_RenderDrawRect(m_Renderer, &panel);
+    int y = panel.y + 8;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i < swatches.size() && swatches[i].a != 0) {
+            Fill(m_Renderer, {panel.x + 10, y + 2, line - 4, line - 4}, swatches[i]);
+        }
+        m_Text.Draw(lines[i], panel.x + 10 + swatch, y, BarInk);
+        y += line;
+    }
+    return panel;
+}
+
 void ViewerOverlay::DrawProgressBar(double progress, const std::string& source, int w, int h)
 {
     const double fraction = std::clamp(progress, 0.0, 1.0);

@@ -45,6 +45,14 @@ public:
     void DrawBanner(int width);
     /// `lines` in a framed panel in the middle of the window.
     void DrawPanel(const std::vector<std::string>& lines, int width, int height, bool prompt);
+    /// `lines` in a framed panel at the top left (or, with `right`, the top right) corner of a
+    /// `width` wide window, below `top`; a line with a colour in `swatches` (alpha not 0) gets
+    /// a square of it before its text. The panel's place; rows are LineHeight() apart from
+    /// its y + 8.
+    SDL_Rect DrawSidePanel(const std::vector<std::string>& lines, const std::vector<SDL_Color>& swatches,
+                           bool right, int width, int top);
+    /// The height of a panel's row.
+    int LineHeight() const;
     /// The progress bar of reading `source`: `progress` from 0 to 1, negative while unknown.
     void DrawProgressBar(double progress, const std::string& source, int width, int height);
 

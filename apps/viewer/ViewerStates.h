@@ -54,6 +54,8 @@ public:
     virtual void RequestRedraw() = 0;
     /// A short message for the status bar.
     virtual void Say(const std::string& message) = 0;
+    /// Shows what `entity` is (its layer and attributes) in a panel; null closes the panel.
+    virtual void Identify(G2BsEntity* entity) = 0;
 
 protected:
     StateHost() = default;

@@ -44,6 +44,8 @@ ViewerWindow::ViewerWindow(SDL_Window* window, SDL_Renderer* renderer, std::stri
                   << std::endl;
     }
     m_Draw.SetSelection(&m_Document.Selection());
+    m_Draw.SetLayers(&m_Layers);
+    m_Navigation.SetShown([this](const G2BsEntity* entity) { return Layers().Shown(entity); });
     m_Document.OnModelReplaced([this] { ModelReplaced(); });
     // The manager knows the model and the view before the first state is chosen.
     m_States.SetModelView(&m_Document.Model(), this);
@@ -136,7 +138,11 @@ bool ViewerWindow::SnapToEndPoint(const VrPoint2D<int>& pixel, VrPoint2D<double>
 
 void ViewerWindow::Select(const std::list<G2BsEntity*>& entities, bool add)
 {
-    m_Document.Select(entities, add);
+    std::list<G2BsEntity*> shown = entities;
+    if (Layers().AnyHidden()) {
+        shown.remove_if([this](G2BsEntity* entity) { return !m_Layers.Shown(entity); });
+    }
+    m_Document.Select(shown, add);
 }
 
 void ViewerWindow::ToggleSelected(G2BsEntity* entity)
@@ -273,7 +279,7 @@ void ViewerWindow::HandleMouse(const SDL_Event& event)
         m_MouseY = event.motion.y;
         m_Screen.RequestRedraw();  // the pointer's coordinates in the status bar
     }
-    if (m_Files.Prompt().IsOpen() || m_Navigation.HandlePanning(event)) {
+    if (m_Files.Prompt().IsOpen() || m_Navigation.HandlePanning(event) || LayerPanelClick(event)) {
         return;  // the drawing waits for the answer, or the view is being panned
     }
     // The third value handed to the states is the keyboard modifiers (Shift adds to a
@@ -370,7 +376,7 @@ void ViewerWindow::Execute(const CommandRow& row)
         m_Document.DeleteSelection();
         break;
     case Command::SelectAll:
-        m_Document.Select(m_Document.Model().GetAllElements(), false);
+        Select(m_Document.Model().GetAllElements(), false);
         break;
     case Command::Escape:
         if (m_ShowHelp) {
@@ -379,6 +385,7 @@ void ViewerWindow::Execute(const CommandRow& row)
             break;
         }
         Interrupt();
+        m_Identity.clear();
         m_Document.Select({}, false);
         break;
     case Command::Undo:
@@ -386,18 +393,6 @@ void ViewerWindow::Execute(const CommandRow& row)
         break;
     case Command::Redo:
         m_Document.Redo();
-        break;
-    case Command::Copy:
-        m_Document.Copy();
-        break;
-    case Command::Paste:
-        Paste();
-        break;
-    case Command::Open:
-        m_Files.AskOpen();
-        break;
-    case Command::ExportView:
-        ExportViewBeside();
         break;
     case Command::Save:
         m_Files.SaveFile();
@@ -418,7 +413,8 @@ void ViewerWindow::Execute(const CommandRow& row)
         m_ShowHelp = !m_ShowHelp;
         m_Screen.RequestRedraw();
         break;
-    case Command::None:
+    default:
+        ExecuteTool(row);
         break;
     }
 }
@@ -453,6 +449,7 @@ void ViewerWindow::DrawFrame()
     facts.file = BaseName(m_Files.Path());
     facts.modified = m_Document.Modified();
     m_Overlay.DrawStatusBar(facts, w, h);
+    DrawPanels(w);
     if (m_ShowHelp) {
         m_Overlay.DrawPanel(HelpLines(), w, h, false);
     }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -20,6 +21,7 @@
 #include "ViewerCommands.h"
 #include "ViewerDocument.h"
 #include "ViewerFiles.h"
+#include "ViewerLayers.h"
 #include "ViewerNavigation.h"
 #include "ViewerOverlay.h"
 #include "ViewerScreen.h"
@@ -76,6 +78,16 @@ public:
     ViewerScreen& Screen() { return m_Screen; }
     SdlDrawMngr& Draw() { return m_Draw; }
     const ViewerOverlay& Overlay() const { return m_Overlay; }
+    /// The drawing's layers, brought up to date with the model.
+    const ViewerLayers& Layers();
+    /// Shows or hides the layer of row `row` of Layers() (one undo step); false for no row.
+    bool ToggleLayer(std::size_t row);
+    /// Where the layer panel was last drawn (empty when it was not).
+    const SDL_Rect& LayerPanel() const { return m_LayerPanel; }
+    /// True while the layer panel is shown (F3).
+    bool LayersShown() const { return m_ShowLayers; }
+    /// The identify panel's lines, empty when it is closed.
+    const std::vector<std::string>& Identity() const { return m_Identity; }
     /// The scale bar's label as last drawn, empty when none was.
     const std::string& ScaleBarLabel() const { return m_ScaleBar; }
     /// True while the key overlay is shown.
@@ -105,6 +117,7 @@ public:
     void ZoomToPixels(const VrPoint2D<int>& a, const VrPoint2D<int>& b) override;
     void RequestRedraw() override { m_Screen.RequestRedraw(); }
     void Say(const std::string& message) override { m_Screen.Say(message); }
+    void Identify(G2BsEntity* entity) override;
 
 private:
     void RegisterStates();
@@ -122,6 +135,9 @@ private:
     void ExportViewBeside();
     void Paste();
     void Dropped(const SDL_Event& event);
+    bool ExecuteTool(const CommandRow& row);
+    void DrawPanels(int width);
+    bool LayerPanelClick(const SDL_Event& event);
     void UpdateTitle();
 
     SDL_Window* m_Window;
@@ -136,6 +152,10 @@ private:
     UtG2DefaultStateMngr m_States;  ///< owns the registered states
     bool m_ShowHelp = false;
     std::string m_ScaleBar;  ///< the scale bar's label as last drawn
+    ViewerLayers m_Layers;
+    bool m_ShowLayers = false;
+    SDL_Rect m_LayerPanel = {0, 0, 0, 0};  ///< where the layer panel was last drawn
+    std::vector<std::string> m_Identity;   ///< the identify panel's lines
     int m_MouseX = 0;
     int m_MouseY = 0;
 };

@@ -34,6 +34,7 @@ void ViewerWindow::DrawView()
     const SDL_Color bg = SdlDrawMngr::Background;
     SDL_SetRenderDrawColor(m_Renderer, bg.r, bg.g, bg.b, bg.a);
     SDL_RenderClear(m_Renderer);
+    Layers();  // the layers of the drawing as it is now
     m_Draw.DrawModel(&m_Document.Model());
     // The scale bar in the lower left corner of the drawing, above the status bar.
     const ScaleBar bar = ChooseScaleBar(UnitsPerPixel(Camera()), ScaleBarPixels);
@@ -57,7 +58,7 @@ bool ViewerWindow::ExportView(const std::string& path)
     std::string problem;
     bool written = false;
     if (EndsWith(path, ".svg")) {
-        written = WriteViewSvg(path, m_Document.Model(), Camera(), problem);
+        written = WriteViewSvg(path, m_Document.Model(), Camera(), &Layers(), problem);
     } else if (EndsWith(path, ".png")) {
         DrawView();  // the drawing alone: no bars, panels or gesture
         int xMin = 0, yMin = 0, xMax = 0, yMax = 0;

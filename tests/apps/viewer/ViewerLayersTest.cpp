@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// The viewer's layers and features, in-process (see ViewerTestFixture.h): the layer panel (a
+// click shows or hides a layer, an undoable edit; a hidden layer is neither drawn, picked,
+// selected nor exported) and the identify panel (a feature's layer and attributes).
+#include "ModelFile.h"
+#include "ViewerTestFixture.h"
+
+namespace {
+
+std::shared_ptr<const ExProperties> On(const std::string& layer,
+                                       std::vector<std::pair<std::string, std::string>> attributes)
+{
+    auto properties = std::make_shared<ExProperties>();
+    properties->layer = layer;
+    properties->attributes = std::move(attributes);
+    return properties;
+}
+
+class ViewerLayersTest : public ViewerTest
+{
+protected:
+    // Two declared layers (roads red, rivers blue), a feature on each, a circle on a layer no
+    // entity declares (parks), and a segment on no layer.
+    void StartMap()
+    {
+        std::unique_ptr<UtG2IndexedModel> model = NewViewerModel();
+        model->Add(new ExLayer("roads", 220, 40, 40));
+        model->Add(new ExLayer("rivers", 40, 90, 230));
+        model->Add(new ExFeature(std::make_unique<ExSegment>(0, 0, 100, 0),
+                                 On("roads", {{"name", "High Street"}, {"lanes", "2"}})));
+        model->Add(new ExFeature(std::make_unique<ExSegment>(0, 50, 100, 50),
+                                 On("rivers", {{"name", "Long River"}})));
+        model->Add(new ExFeature(std::make_unique<ExCircle>(50, 80, 10), On("parks", {})));
+        model->Add(new ExSegment(0, 100, 100, 100));
+        std::string problem;
+        ASSERT_TRUE(WriteModelFile(File("map.g2d").string(), *model, problem)) << problem;
+        Start(File("map.g2d"));
+        ASSERT_EQ(Count(), 6u);
+    }
+    // Clicks the layer panel's row `row` (0: the first layer).
+    void ClickLayer(int row)
+    {
+        const SDL_Rect& panel = m_Viewer->LayerPanel();
+        ASSERT_GT(panel.w, 0) << "no layer panel shown";
+        const int line = m_Viewer->Overlay().LineHeight();
+        Click(panel.x + panel.w / 2, panel.y + 8 + line * (row + 1) + line / 2);
+    }
+};
+
+TEST_F(ViewerLayersTest, AHiddenLayerIsNeitherDrawnPickedSelectedNorExportedAndUndoShowsIt)
+{
+    StartMap();
+    Key(SDLK_F3);
+    ASSERT_TRUE(m_Viewer->LayersShown());
+    const std::vector<LayerRow>& rows = m_Viewer->Layers().Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, "roads");
+    EXPECT_EQ(rows[1].name, "rivers");
+    EXPECT_EQ(rows[2].name, "parks");
+    EXPECT_EQ(rows[1].blue, 230);
+    EXPECT_EQ(rows[2].entity, nullptr) << "parks is only named by a feature";
+    const std::size_t drawn = m_Viewer->Draw().GetDrawnCount();
+
+    ClickLayer(1);
+    EXPECT_EQ(Status(), "layer rivers hidden");
+    EXPECT_FALSE(m_Viewer->Layers().Rows()[1].visible);
+    EXPECT_TRUE(Modified()) << "the layer's visibility is saved with the drawing";
+    EXPECT_EQ(m_Viewer->Draw().GetDrawnCount(), drawn - 1);
+    const VrPoint2D<int> river = Pixel(30, 50);
+    Click(river.x, river.y);
+    EXPECT_EQ(Status(), "selected 0") << "a hidden layer is not picked";
+    Key(SDLK_a, KMOD_LCTRL);
+    EXPECT_EQ(Selected(), 5u) << "nor selected with everything";
+    Band(-10, 40, 110, 60);
+    EXPECT_EQ(Selected(), 0u) << "nor by a band";
+    ASSERT_TRUE(m_Viewer->ExportView(File("map.svg").string()));
+    const std::string svg = Slurp(File("map.svg"));
+    EXPECT_TRUE(Contains(svg, "stroke=\"#dc2828\"")) << "roads in their colour";
+    EXPECT_FALSE(Contains(svg, "#285ae6")) << "rivers hidden";
+
+    Key(SDLK_z, KMOD_LCTRL);
+    EXPECT_TRUE(m_Viewer->Layers().Rows()[1].visible) << "undo shows the layer again";
+    EXPECT_FALSE(Modified());
+    Click(river.x, river.y);
+    EXPECT_EQ(Status(), "selected 1");
+
+    // Hiding a layer only features name declares it: one more entity, saved with the drawing.
+    Key(SDLK_a, KMOD_LCTRL);
+    ASSERT_EQ(Selected(), 6u);
+    ClickLayer(2);
+    EXPECT_EQ(Status(), "layer parks hidden");
+    EXPECT_EQ(Count(), 7u);
+    EXPECT_EQ(Selected(), 5u) << "the selection on a hidden layer is dropped";
+    Key(SDLK_s, KMOD_LCTRL);
+    EXPECT_TRUE(Contains(Slurp(File("map.g2d")), "Layer \"parks\" 214 220 228 0"));
+    Key(SDLK_ESCAPE);
+    Key(SDLK_F3);
+    EXPECT_FALSE(m_Viewer->LayersShown());
+    Click(river.x, river.y);
+    EXPECT_EQ(Status(), "selected 1") << "without the panel a click there is the drawing's";
+}
+
+TEST_F(ViewerLayersTest, IdentifyShowsAFeaturesLayerAndAttributes)
+{
+    StartMap();
+    Key(SDLK_i);
+    ASSERT_EQ(m_Viewer->CurrentStateName(), "Identify");
+    struct Case
+    {
+        double x, y;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {40, 0, {"Segment", "layer: roads", "name: High Street", "lanes: 2"}},
+        {60, 50, {"Segment", "layer: rivers", "name: Long River"}},
+        {60, 80, {"Circle", "layer: parks"}},
+        {50, 100, {"Segment", "no layer, no attributes"}},
+        {300, 300, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.empty() ? "nothing" : c.lines.back());
+        const VrPoint2D<int> p = Pixel(c.x, c.y);
+        Click(p.x, p.y);
+        EXPECT_EQ(m_Viewer->Identity(), c.lines);
+    }
+    EXPECT_EQ(Status(), "nothing here to identify");
+    EXPECT_FALSE(Modified());
+    const VrPoint2D<int> p = Pixel(40, 0);
+    Click(p.x, p.y);
+    Key(SDLK_ESCAPE);
+    EXPECT_TRUE(m_Viewer->Identity().empty()) << "Esc closes the panel";
+}
+
+}  // namespace
