@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ViewerLayers.h"
 
-#include "ExLayer.h"
-#include "ExShape.h"
+#include "ExShapes.h"
 #include "UtG2DefaultModel.h"
 
 namespace {
@@ -26,13 +25,19 @@ bool ViewerLayers::Update(UtG2DefaultModel& model, std::uint64_t changes)
     m_Rows.clear();
     m_Index.clear();
     std::vector<const std::string*> named;
+    m_HasTexts = false;
     for (G2BsEntity* entity : model.GetAllElements()) {
         if (auto* layer = dynamic_cast<ExLayer*>(entity)) {
             if (m_Index.emplace(layer->GetName(), m_Rows.size()).second) {
                 m_Rows.push_back({layer->GetName(), layer->GetRed(), layer->GetGreen(),
                                   layer->GetBlue(), layer->IsVisible(), layer, 0});
             }
-        } else if (const std::string* name = LayerName(entity)) {
+            continue;
+        }
+        const auto* feature = dynamic_cast<const ExFeature*>(entity);
+        const G2BsEntity* shape = feature != nullptr ? feature->GetShape() : entity;
+        m_HasTexts = m_HasTexts || dynamic_cast<const ExText*>(shape) != nullptr;
+        if (const std::string* name = LayerName(entity)) {
             named.push_back(name);
         }
     }

@@ -42,6 +42,8 @@ public:
     int IndexOf(const G2BsEntity* entity) const;
     /// False for an entity of a hidden layer (and for layer entities, which are never drawn).
     bool Shown(const G2BsEntity* entity) const;
+    /// True when the drawing holds a text entity (on a layer or not).
+    bool HasTexts() const { return m_HasTexts; }
     /// True when any layer is hidden.
     bool AnyHidden() const { return m_AnyHidden; }
 
@@ -51,6 +53,7 @@ private:
     std::vector<LayerRow> m_Rows;
     std::unordered_map<std::string, std::size_t> m_Index;  ///< name to row
     bool m_AnyHidden = false;
+    bool m_HasTexts = false;
 };
 
 #endif

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // g2d-viewer: a small editor on SDL2 that drives the library from a real window.
-//   g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] [MODEL_FILE]
-//   g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] MODEL_FILE
+//   g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] [--label NAME] [MODEL_FILE]
+//   g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] [--label NAME] MODEL_FILE
 //   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software] [--no-lod] [--at X,Y] [FILE]
 #include <algorithm>
 #include <chrono>
@@ -26,6 +26,7 @@ struct Options
 {
     std::string path = "drawing.g2d";
     std::string exportView;  ///< write the view of the whole drawing here and end
+    std::string label;       ///< the attribute features are labelled with
     bool pathGiven = false;
     bool levelOfDetail = true;
     bool haveCentre = false;
@@ -44,11 +45,11 @@ void Usage(std::FILE* to)
 {
     std::fprintf(to,
                  "usage: g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] "
-                 "[MODEL_FILE]\n"
+                 "[--label NAME] [MODEL_FILE]\n"
                  "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
                  "[--software] [--no-lod] [--at X,Y] [FILE]\n"
                  "       g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] "
-                 "MODEL_FILE\n"
+                 "[--label NAME] MODEL_FILE\n"
                  "       g2d-viewer --keys   (the key list, as Markdown)\n"
                  "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it. F1 in the window "
                  "lists the keys.\n");
@@ -73,6 +74,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.haveCentre = true;
+        } else if (arg == "--label" && hasValue) {
+            options.label = argv[++i];
         } else if (arg == "--export-view" && hasValue) {
             options.exportView = argv[++i];
         } else if (arg == "--frames" && hasValue) {
@@ -221,6 +224,7 @@ int main(int argc, char** argv)
                             static_cast<std::size_t>(options.undoDepth));
         // Only files a user opens in the window are recent files.
         window.Files().KeepRecent(!options.bench && options.exportView.empty());
+        window.SetLabelAttribute(options.label);
         if (options.bench && options.pathGiven) {
             FileBenchSettings settings;
             settings.path = options.path;

@@ -21,6 +21,7 @@
 #include "ViewerCommands.h"
 #include "ViewerDocument.h"
 #include "ViewerFiles.h"
+#include "LabelPlacer.h"
 #include "ViewerLayers.h"
 #include "ViewerNavigation.h"
 #include "ViewerOverlay.h"
@@ -88,6 +89,15 @@ public:
     bool LayersShown() const { return m_ShowLayers; }
     /// The identify panel's lines, empty when it is closed.
     const std::vector<std::string>& Identity() const { return m_Identity; }
+    /// Labels the features with the value of their attribute `name` (empty: none), besides the
+    /// text entities, which are always drawn where they fit.
+    void SetLabelAttribute(std::string name)
+    {
+        m_LabelAttribute = std::move(name);
+        m_Screen.RequestRedraw();
+    }
+    /// The labels the last frame drew, in order (a text's string or an attribute's value).
+    const std::vector<std::string>& LabelsDrawn() const { return m_LabelsDrawn; }
     /// The scale bar's label as last drawn, empty when none was.
     const std::string& ScaleBarLabel() const { return m_ScaleBar; }
     /// True while the key overlay is shown.
@@ -132,6 +142,7 @@ private:
     void Execute(const CommandRow& row);
     void SetViewportFromWindow();
     void DrawView();
+    void DrawLabels();
     void ExportViewBeside();
     void Paste();
     void Dropped(const SDL_Event& event);
@@ -153,6 +164,9 @@ private:
     bool m_ShowHelp = false;
     std::string m_ScaleBar;  ///< the scale bar's label as last drawn
     ViewerLayers m_Layers;
+    std::string m_LabelAttribute;            ///< the attribute features are labelled with
+    LabelPlacer m_Labels;                    ///< where this frame's labels went
+    std::vector<std::string> m_LabelsDrawn;  ///< the labels the last frame drew
     bool m_ShowLayers = false;
     SDL_Rect m_LayerPanel = {0, 0, 0, 0};  ///< where the layer panel was last drawn
     std::vector<std::string> m_Identity;   ///< the identify panel's lines

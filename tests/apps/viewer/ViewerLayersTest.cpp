@@ -37,6 +37,7 @@ protected:
         Start(File("map.g2d"));
         ASSERT_EQ(Count(), 6u);
     }
+    void ZoomAbout(int x, int y) { m_Viewer->ZoomAbout(x, y, 1.25); }
     // Clicks the layer panel's row `row` (0: the first layer).
     void ClickLayer(int row)
     {
@@ -129,6 +130,47 @@ TEST_F(ViewerLayersTest, IdentifyShowsAFeaturesLayerAndAttributes)
     Click(p.x, p.y);
     Key(SDLK_ESCAPE);
     EXPECT_TRUE(m_Viewer->Identity().empty()) << "Esc closes the panel";
+}
+
+TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
+{
+    std::unique_ptr<UtG2IndexedModel> model = NewViewerModel();
+    // Two countries side by side, a third that overlaps the first's label, a tiny island, a
+    // large text and a text too small to read at the whole drawing's zoom.
+    model->Add(new ExFeature(std::make_unique<ExRectangle>(0, 0, 400, 300),
+                             On("", {{"name", "Westland"}})));
+    model->Add(new ExFeature(std::make_unique<ExRectangle>(500, 0, 900, 300),
+                             On("", {{"name", "Eastland"}})));
+    model->Add(new ExFeature(std::make_unique<ExRectangle>(10, 10, 390, 290),
+                             On("", {{"name", "Overlap"}})));
+    model->Add(new ExFeature(std::make_unique<ExRectangle>(450, 400, 451, 401),
+                             On("", {{"name", "Islet"}})));
+    model->Add(new ExText(100, 500, 40, 0, "Big title"));
+    model->Add(new ExText(700, 500, 0.5F, 0, "fine print"));
+    std::string problem;
+    ASSERT_TRUE(WriteModelFile(File("labels.g2d").string(), *model, problem)) << problem;
+    Start(File("labels.g2d"));
+    const std::vector<std::string> texts = {"Big title"};
+    EXPECT_EQ(m_Viewer->LabelsDrawn(), texts) << "without --label only texts, where readable";
+
+    m_Viewer->SetLabelAttribute("name");
+    m_Viewer->DrawFrame();
+    const std::vector<std::string> both = {"Westland", "Eastland", "Big title"};
+    EXPECT_EQ(m_Viewer->LabelsDrawn(), both) << "no overlapping label, none on a tiny feature";
+
+    Wheel(-20);  // far out: the countries and the title too small to be read
+    m_Viewer->DrawFrame();
+    EXPECT_TRUE(m_Viewer->LabelsDrawn().empty());
+    Key(SDLK_f);
+    const VrPoint2D<int> print = Pixel(700, 500);
+    for (int i = 0; i < 15; ++i) {
+        ZoomAbout(print.x, print.y);
+    }
+    m_Viewer->DrawFrame();
+    EXPECT_NE(
+        std::find(m_Viewer->LabelsDrawn().begin(), m_Viewer->LabelsDrawn().end(), "fine print"),
+        m_Viewer->LabelsDrawn().end())
+        << "zoomed in, the small text is readable";
 }
 
 }  // namespace
