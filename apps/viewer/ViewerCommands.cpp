@@ -108,7 +108,7 @@ const std::vector<CommandRow>& CommandTable()
         {C::Undo, {{SDLK_z, M::Ctrl}}, "Ctrl+Z", "undo", nullptr},
         {C::Redo, {{SDLK_z, M::CtrlShift}, {SDLK_y, M::Ctrl}}, "Ctrl+Shift+Z, Ctrl+Y", "redo",
          nullptr},
-        {C::Layers, {{SDLK_F3, M::Any}}, "F3", "show or hide the layer panel",
+        {C::Layers, {{SDLK_l, M::Ctrl}}, "Ctrl+L", "show or hide the layer panel",
          "show or hide the layer panel (top right): each layer with its colour, `[x]` when shown; "
          "a click on a layer shows or hides it (an undoable edit of the drawing, saved with it); "
          "the entities of a hidden layer are neither drawn, picked nor selected"},

@@ -169,6 +169,7 @@ private:
     std::vector<std::string> m_LabelsDrawn;  ///< the labels the last frame drew
     bool m_ShowLayers = false;
     SDL_Rect m_LayerPanel = {0, 0, 0, 0};  ///< where the layer panel was last drawn
+    SDL_Rect m_TracedPanel = {0, 0, 0, 0};  ///< where it was when last traced
     std::vector<std::string> m_Identity;   ///< the identify panel's lines
     int m_MouseX = 0;
     int m_MouseY = 0;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// ViewerWindow: the layer panel (F3) and the identify panel, and the commands of the editing
+// ViewerWindow: the layer panel (Ctrl+L) and the identify panel, and the commands of the editing
 // tools (copy, paste, open, export, the layer panel).
 #include <cstdio>
 
@@ -12,9 +12,9 @@ bool ViewerWindow::ExecuteTool(const CommandRow& row)
     switch (row.command) {
     case Command::Layers:
         m_ShowLayers = !m_ShowLayers;
-        if (m_ShowLayers && Layers().Rows().empty()) {
-            m_Screen.Say("the drawing has no layers");
-        }
+        m_Screen.Say(!m_ShowLayers             ? "layer panel hidden"
+                     : Layers().Rows().empty() ? "the drawing has no layers"
+                                               : "layer panel: a click shows or hides a layer");
         m_Screen.RequestRedraw();
         return true;
     case Command::Copy:
@@ -108,7 +108,17 @@ void ViewerWindow::DrawPanels(int width)
         if (Layers().Rows().empty()) {
             lines.push_back("(none)");
         }
-        m_LayerPanel = m_Overlay.DrawSidePanel(lines, swatches, true, width, top);
+        const SDL_Rect panel = m_Overlay.DrawSidePanel(lines, swatches, true, width, top);
+        if (panel.x != m_TracedPanel.x || panel.y != m_TracedPanel.y ||
+            panel.w != m_TracedPanel.w || panel.h != m_TracedPanel.h) {
+            // Where the rows are, for a test that clicks them.
+            m_Screen.Trace("layer panel " + std::to_string(panel.x) + " " +
+                           std::to_string(panel.y) + " " + std::to_string(panel.w) + " " +
+                           std::to_string(panel.h) + " rows " +
+                           std::to_string(m_Overlay.LineHeight()));
+            m_TracedPanel = panel;
+        }
+        m_LayerPanel = panel;
     }
     if (!m_Identity.empty()) {
         m_Overlay.DrawSidePanel(m_Identity, {}, false, width, top);

@@ -51,7 +51,7 @@ protected:
 TEST_F(ViewerLayersTest, AHiddenLayerIsNeitherDrawnPickedSelectedNorExportedAndUndoShowsIt)
 {
     StartMap();
-    Key(SDLK_F3);
+    Key(SDLK_l, KMOD_LCTRL);
     ASSERT_TRUE(m_Viewer->LayersShown());
     const std::vector<LayerRow>& rows = m_Viewer->Layers().Rows();
     ASSERT_EQ(rows.size(), 3u);
@@ -95,7 +95,7 @@ TEST_F(ViewerLayersTest, AHiddenLayerIsNeitherDrawnPickedSelectedNorExportedAndU
     Key(SDLK_s, KMOD_LCTRL);
     EXPECT_TRUE(Contains(Slurp(File("map.g2d")), "Layer \"parks\" 214 220 228 0"));
     Key(SDLK_ESCAPE);
-    Key(SDLK_F3);
+    Key(SDLK_l, KMOD_LCTRL);
     EXPECT_FALSE(m_Viewer->LayersShown());
     Click(river.x, river.y);
     EXPECT_EQ(Status(), "selected 1") << "without the panel a click there is the drawing's";

@@ -11,7 +11,7 @@
 #   quit       Ctrl+Q and closing the window as a window manager asks with unsaved changes
 #              ask; cancel keeps the window, save writes and quits
 #   tools      measure a distance, export the view (the SVG and PNG show ink), copy, open a
-#              second file with Ctrl+O and paste into it
+#              second file with Ctrl+O, identify a feature, hide its layer, paste
 #   signal     SIGTERM or SIGINT sent to the process with unsaved changes keeps them in
 #              FILE.autosave (then .1), not in FILE, exit status 0; the next start offers it
 # Usage: viewer_gui_test.sh VIEWER_BINARY [SCREENSHOT_OUT] [SECTION...]   (default: all)
@@ -207,7 +207,8 @@ section_edit() {
 # --- tools -----------------------------------------------------------------------------------
 section_tools() {
     five_entities "$work/tools.g2d"
-    printf '1\nCircle 0 0 5 0.5 \n' >"$work/second.g2d"
+    printf '3\nLayer "roads" 220 40 40 1\nFeature "roads" 1 "name" "High Street" %s\n%s\n' \
+        'Segment -50 0 50 0 0.5 ' 'Circle 0 0 5 0.5 ' >"$work/second.g2d"
     start "$work/tools.g2d" '^status read 5 entities'
     key d '^state Measure'
     read -r ax ay <<<"$(to_pixel 10 10)"
@@ -225,10 +226,21 @@ section_tools() {
     key ctrl+o '^prompt open'
     xdotool key --clearmodifiers ctrl+u
     xdotool type --delay 10 "$work/second.g2d"
-    key Return '^status read 1 entities from .*second.g2d$'
+    key Return '^status read 3 entities from .*second.g2d$'
+    key i '^state Identify'
+    read -r rx ry <<<"$(to_pixel -40 0)"
+    start=$(mark)
+    xdotool mousemove --window "$win" "$rx" "$ry" click 1
+    wait_after "$start" '^identify Segment$'
+    key ctrl+l '^layer panel '
+    read -r lx ly lw rows <<<"$(grep '^layer panel ' "$out" | tail -n 1 | awk '{ print $3, $4, $5, $8 }')"
+    start=$(mark)
+    xdotool mousemove --window "$win" $((lx + lw / 2)) $((ly + 8 + rows * 3 / 2)) click 1
+    wait_after "$start" '^status layer roads hidden$'
     key ctrl+v '^status pasted 5$'
     wait_title '*second.g2d\*' "the paste is not marked unsaved"
-    key ctrl+s '^status saved 6 entities'
+    key ctrl+s '^status saved 8 entities'
+    grep -q '^Layer "roads" 220 40 40 0 *$' "$work/second.g2d" || fail "the hidden layer was not saved"
     key ctrl+q '^quit$'
     ended "Ctrl+Q"
 }
