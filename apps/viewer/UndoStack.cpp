@@ -136,8 +136,8 @@ private:
 class ChangeStep : public UndoStack::Step
 {
 public:
-    ChangeStep(std::vector<G2BsEntity*> entities, std::vector<std::string> before)
-        : m_Entities(std::move(entities)), m_Before(std::move(before))
+    ChangeStep(std::vector<G2BsEntity*> entities, std::vector<std::string> before, std::string what)
+        : m_Entities(std::move(entities)), m_Before(std::move(before)), m_What(std::move(what))
     {
         m_After.reserve(m_Entities.size());
         for (G2BsEntity* entity : m_Entities) {
@@ -148,7 +148,7 @@ public:
     void Redo(UndoTarget& target) override { Apply(target, m_After); }
     std::string Name() const override
     {
-        return "move of " + std::to_string(m_Entities.size());
+        return m_What + " of " + std::to_string(m_Entities.size());
     }
 
 private:
@@ -168,6 +168,7 @@ private:
     std::vector<G2BsEntity*> m_Entities;  ///< in the model; not owned
     std::vector<std::string> m_Before;
     std::vector<std::string> m_After;
+    std::string m_What;  ///< what the change was, for its name
 };
 
 // The whole model replaced: the step holds the model not shown.
@@ -279,9 +280,9 @@ std::size_t UndoStack::RemoveAndRecord(UtG2IndexedModel& model,
 }
 
 void UndoStack::RecordChange(const std::vector<G2BsEntity*>& entities,
-                             std::vector<std::string> before)
+                             std::vector<std::string> before, const std::string& what)
 {
-    Push(std::make_unique<ChangeStep>(entities, std::move(before)));
+    Push(std::make_unique<ChangeStep>(entities, std::move(before), what));
 }
 
 void UndoStack::RecordReplace(std::unique_ptr<UtG2IndexedModel> previous)

@@ -59,7 +59,9 @@ public:
     std::size_t RemoveAndRecord(UtG2IndexedModel& model, const std::vector<G2BsEntity*>& entities);
     /// Geometry of entities changed: `before[i]` is the text of `entities[i]` (its Write)
     /// before the change; their text now is taken from the entities.
-    void RecordChange(const std::vector<G2BsEntity*>& entities, std::vector<std::string> before);
+    /// `what` names the change in NextUndoName ("move of 3").
+    void RecordChange(const std::vector<G2BsEntity*>& entities, std::vector<std::string> before,
+                      const std::string& what = "move");
     /// The whole model was replaced; the stack keeps `previous` (the model shown before).
     void RecordReplace(std::unique_ptr<UtG2IndexedModel> previous);
 

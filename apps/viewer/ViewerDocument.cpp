@@ -116,7 +116,7 @@ void ViewerDocument::SetLayerVisible(ExLayer* layer, bool visible)
     std::vector<std::string> before = {UndoStack::TextOf(layer)};
     layer->SetVisible(visible);
     m_Model->Refresh(layer);
-    m_Undo.RecordChange({layer}, std::move(before));
+    m_Undo.RecordChange({layer}, std::move(before), "layer change");
     GeometryChanged();
 }
 

@@ -80,6 +80,7 @@ TEST_F(ViewerLayersTest, AHiddenLayerIsNeitherDrawnPickedSelectedNorExportedAndU
     EXPECT_FALSE(Contains(svg, "#285ae6")) << "rivers hidden";
 
     Key(SDLK_z, KMOD_LCTRL);
+    EXPECT_EQ(Status(), "undid layer change of 1");
     EXPECT_TRUE(m_Viewer->Layers().Rows()[1].visible) << "undo shows the layer again";
     EXPECT_FALSE(Modified());
     Click(river.x, river.y);
