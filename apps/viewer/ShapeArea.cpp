@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr double Pi = 3.14159265358979323846;
+
 class AreaVisitor final : public ExShapeVisitor
 {
 public:
@@ -26,7 +28,7 @@ public:
     void Visit(const ExCircle& circle) override
     {
         const double r = std::abs(static_cast<double>(circle.GetRadius()));
-        result = {true, M_PI * r * r, 2.0 * M_PI * r};
+        result = {true, Pi * r * r, 2.0 * Pi * r};
     }
     void Visit(const ExPolyline& polyline) override
     {
