@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Turns any vector source that GDAL/OGR opens (GeoJSON, TopoJSON, Shapefile, GeoPackage, DXF,
 // GPX, ...) into the example shapes: line strings become polylines, each polygon ring its own
-// closed polyline, points small circles, multi-geometries and collections are split into their
-// parts, curves are linearised. Coordinates stay as in the source unless a target coordinate
-// system is asked for. Shared by g2d-import and the viewer; holds no state between calls, and
+// closed polyline, points small circles, labels (DXF TEXT, MTEXT) texts, multi-geometries and
+// collections are split into their parts, curves are linearised. Every part is an ExFeature
+// with its layer and the source feature's attributes; the drawing starts with an ExOrigin (the
+// coordinate system and the offset) and an ExLayer per layer. Coordinates stay as in the
+// source unless a target coordinate system or an offset is asked for. Shared by g2d-import and the viewer; holds no state between calls, and
 // calls from different threads are independent (GDAL's error state is per thread).
 #ifndef QRUTGEOM2D_IMPORT_GDALIMPORT_H
 #define QRUTGEOM2D_IMPORT_GDALIMPORT_H
@@ -15,13 +17,26 @@
 
 class UtG2AbstractModel;
 
+/// Where the drawing's coordinates start (see ExOrigin): the source's as they are, the centre
+/// of the source's extent rounded to a round number, or a given point.
+enum class OffsetMode
+{
+    None,   ///< coordinates as in the source (after --t-srs)
+    Auto,   ///< the rounded centre of the extent
+    Given,  ///< ImportOptions::offsetX, offsetY
+};
+
 /// What to read and how.
 struct ImportOptions
 {
-    std::string layer;         ///< only this layer; empty: every layer
-    std::string where;         ///< OGR attribute filter for each layer read; empty: none
+    std::vector<std::string> layers;  ///< only these layers, in this order; empty: every layer
+    std::string where;         ///< OGR attribute filter for the layers that have its fields
     double simplify = 0.0;     ///< topology-preserving simplification tolerance; 0: none
+    std::string sourceSrs;     ///< the source's coordinate system, in place of the layers' own
     std::string targetSrs;     ///< reproject to this system (any GDAL user input); empty: none
+    OffsetMode offset = OffsetMode::None;  ///< what to subtract from every coordinate
+    double offsetX = 0.0;      ///< the offset for OffsetMode::Given
+    double offsetY = 0.0;      ///< the offset for OffsetMode::Given
     double pointRadius = -1.0; ///< radius of the circles for points; < 0: 1/1000 of the extent
     double tolerance = -1.0;   ///< pick tolerance of every shape; < 0: 1/1000 of the extent
 };
@@ -37,9 +52,21 @@ struct ImportReport
     std::size_t polylines = 0;    ///< polylines made (lines and rings)
     std::size_t segments = 0;     ///< pieces of all polylines together
     std::size_t circles = 0;      ///< circles made from points
+    std::size_t texts = 0;        ///< texts made from labels (DXF TEXT and MTEXT)
     std::size_t skipped = 0;      ///< parts left out: not finite, or the transformation failed
+    std::size_t empty = 0;        ///< features left out: no geometry to draw
+    std::vector<std::string> notes;  ///< what the user should know: tables skipped, layers the
+                                     ///< filter did not apply to, precision lost to floats
+    double offsetX = 0.0;         ///< the offset subtracted from the source's coordinates
+    double offsetY = 0.0;         ///< the offset subtracted from the source's coordinates
+    double precisionLoss = 0.0;   ///< the largest move of a coordinate by its float rounding
     std::vector<std::string> files;  ///< the files the source is made of, as GDAL lists them
 };
+
+/// The name of the attribute each imported feature carries last, for the exporter: the feature's
+/// number in the drawing, how its parts make up its geometry, and its fields' types. Its value
+/// is "<number> <geometry> <types>" (see docs/import.md).
+extern const char* const kSourceAttribute;
 
 /// Called now and then with the fraction of the work done (0 to 1: the features read, then the
 /// shapes stored); returning false cancels.

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // g2d-import: converts a vector source that GDAL/OGR opens into the library's text form.
-//   g2d-import [--layer NAME] [--where FILTER] [--simplify TOLERANCE] [--t-srs SRS]
-//              [--point-radius R] [--tolerance T] [--force] [--quiet] SOURCE OUTPUT.g2d
+//   g2d-import [--layer NAME]... [--where FILTER] [--simplify TOLERANCE] [--s-srs SRS]
+//              [--t-srs SRS] [--offset auto|X,Y] [--point-radius R] [--tolerance T]
+//              [--force] [--quiet] SOURCE OUTPUT.g2d
+// What the user should know (tables skipped, layers the filter does not apply to, precision
+// that 32-bit floats lose and the offset that keeps it) is written to stderr unless --quiet.
 // The output is written as every tool of the library writes a user's file (CarefulFile.h):
 // never over the source or any file of it, never over a device, FIFO, directory or socket,
 // a read-only file only with --force, through a synced temporary renamed into place.
 // Exit status: 0 written, 1 the source could not be read or the output not written (the
 // output is then untouched), 2 bad arguments.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +26,9 @@ namespace {
 
 void Usage(std::FILE* to)
 {
-    std::fprintf(to, "usage: g2d-import [--layer NAME] [--where FILTER] [--simplify TOLERANCE]\n"
-                     "                  [--t-srs SRS] [--point-radius R] [--tolerance T] [--force]\n"
-                     "                  [--quiet]\n"
+    std::fprintf(to, "usage: g2d-import [--layer NAME]... [--where FILTER] [--simplify TOLERANCE]\n"
+                     "                  [--s-srs SRS] [--t-srs SRS] [--offset auto|X,Y]\n"
+                     "                  [--point-radius R] [--tolerance T] [--force] [--quiet]\n"
                      "                  SOURCE OUTPUT.g2d\n");
 }
 
@@ -33,6 +37,26 @@ bool ParseNumber(const char* text, double& value)
     char* end = nullptr;
     value = std::strtod(text, &end);
     return end != text && *end == '\0';
+}
+
+// "auto" or "X,Y" with two finite numbers.
+bool ParseOffset(const std::string& text, ImportOptions& options)
+{
+    if (text == "auto") {
+        options.offset = OffsetMode::Auto;
+        return true;
+    }
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        return false;
+    }
+    const std::string x = text.substr(0, comma), y = text.substr(comma + 1);
+    if (!ParseNumber(x.c_str(), options.offsetX) || !ParseNumber(y.c_str(), options.offsetY) ||
+        !std::isfinite(options.offsetX) || !std::isfinite(options.offsetY)) {
+        return false;
+    }
+    options.offset = OffsetMode::Given;
+    return true;
 }
 
 }  // namespace
@@ -48,9 +72,13 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         bool ok = true;
         if (arg == "--layer" && hasValue) {
-            options.layer = argv[++i];
+            options.layers.emplace_back(argv[++i]);
         } else if (arg == "--where" && hasValue) {
             options.where = argv[++i];
+        } else if (arg == "--s-srs" && hasValue) {
+            options.sourceSrs = argv[++i];
+        } else if (arg == "--offset" && hasValue) {
+            ok = ParseOffset(argv[++i], options);
         } else if (arg == "--t-srs" && hasValue) {
             options.targetSrs = argv[++i];
         } else if (arg == "--simplify" && hasValue) {
@@ -145,11 +173,15 @@ int main(int argc, char** argv)
         return refuse(problem);
     }
     if (!quiet) {
+        for (const std::string& note : report.notes) {
+            std::fprintf(stderr, "g2d-import: note: %s\n", note.c_str());
+        }
         std::fprintf(stderr,
                      "g2d-import: %s: %zu features in %zu layers: %zu polylines (%zu segments), "
-                     "%zu circles, %zu parts skipped; wrote %s\n",
+                     "%zu circles, %zu texts, %zu parts skipped; wrote %s\n",
                      source.c_str(), report.features, report.layers, report.polylines,
-                     report.segments, report.circles, report.skipped, output.c_str());
+                     report.segments, report.circles, report.texts, report.skipped,
+                     output.c_str());
     }
     return 0;
 }
