@@ -425,8 +425,9 @@ double FloatLoss(const std::vector<PendingFeature>& features, double ox, double 
         for (const Part& part : feature.parts) {
             for (std::size_t i = 0; i + 1 < part.xy.size(); i += 2) {
                 const double x = part.xy[i] - ox, y = part.xy[i + 1] - oy;
-                loss = std::max({loss, std::fabs(x - static_cast<float>(x)),
-                                 std::fabs(y - static_cast<float>(y))});
+                const double dx = std::fabs(x - static_cast<double>(static_cast<float>(x)));
+                const double dy = std::fabs(y - static_cast<double>(static_cast<float>(y)));
+                loss = std::max(loss, std::max(dx, dy));
             }
         }
     }
@@ -552,17 +553,20 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
     // what will be read; a layer without them is read whole, and the user is told which.
     GIntBig total = 0;
     std::vector<std::string> unfiltered;
+    // (A database driver takes any filter and fails only when it runs: counting runs it.)
     for (OGRLayer* layer : layers) {
         if (!options.where.empty()) {
             CPLErrorReset();
-            if (layer->SetAttributeFilter(options.where.c_str()) != OGRERR_NONE) {
-                unfiltered.push_back(std::string("layer ") + layer->GetName() + " (" +
-                                     QuietErrors::Last("rejected") + ")");
-                layer->SetAttributeFilter(nullptr);
+            GIntBig count = 0;
+            if (layer->SetAttributeFilter(options.where.c_str()) == OGRERR_NONE &&
+                ((count = layer->GetFeatureCount(TRUE)), CPLGetLastErrorType() < CE_Failure)) {
+                total += std::max<GIntBig>(0, count);
+                continue;
             }
-        } else {
-            layer->SetAttributeFilter(nullptr);
+            unfiltered.push_back(std::string("layer ") + layer->GetName() + " (" +
+                                 QuietErrors::Last("rejected") + ")");
         }
+        layer->SetAttributeFilter(nullptr);
         total += std::max<GIntBig>(0, layer->GetFeatureCount(TRUE));
     }
     if (!unfiltered.empty()) {

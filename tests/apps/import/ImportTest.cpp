@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gdal_priv.h>
@@ -96,10 +97,24 @@ struct Shapes
     std::vector<ZnV2DT<float>> circles;
 };
 
+// The drawn shapes of the model, each feature's inner shape in its place.
+std::vector<ExShape*> InnerShapes(UtG2DefaultModel& model)
+{
+    std::vector<ExShape*> inner;
+    for (G2BsEntity* entity : model.GetAllElements()) {
+        if (auto* feature = dynamic_cast<ExFeature*>(entity)) {
+            inner.push_back(const_cast<ExShape*>(feature->GetShape()));
+        } else if (auto* shape = dynamic_cast<ExShape*>(entity)) {
+            inner.push_back(shape);
+        }
+    }
+    return inner;
+}
+
 Shapes ShapesOf(UtG2DefaultModel& model)
 {
     Shapes shapes;
-    for (G2BsEntity* entity : model.GetAllElements()) {
+    for (ExShape* entity : InnerShapes(model)) {
         if (auto* polyline = dynamic_cast<ExPolyline*>(entity)) {
             shapes.polylines.push_back(polyline->GetPoints());
         } else if (auto* circle = dynamic_cast<ExCircle*>(entity)) {
@@ -246,7 +261,7 @@ TEST_F(ImportTest, OptionsFilterSimplifyReprojectAndSize)
     UtG2DefaultModel model;
     ImportReport report;
     ASSERT_TRUE(ImportSource(path, mercator, model, report)) << report.message;
-    const std::list<G2BsEntity*> all = model.GetAllElements();
+    const std::vector<ExShape*> all = InnerShapes(model);
     ASSERT_EQ(all.size(), 2U);
     auto* circle = dynamic_cast<ExCircle*>(all.back());
     ASSERT_NE(circle, nullptr);
@@ -257,7 +272,7 @@ TEST_F(ImportTest, OptionsFilterSimplifyReprojectAndSize)
     // Without sizes given, both follow the extent (200 units wide: 0.2).
     UtG2DefaultModel plain;
     ASSERT_TRUE(ImportSource(path, {}, plain, report));
-    auto* defaultCircle = dynamic_cast<ExCircle*>(plain.GetAllElements().back());
+    auto* defaultCircle = dynamic_cast<ExCircle*>(InnerShapes(plain).back());
     ASSERT_NE(defaultCircle, nullptr);
     EXPECT_FLOAT_EQ(defaultCircle->GetRadius(), 0.2F);
 }
@@ -278,7 +293,7 @@ TEST_F(ImportTest, FailuresLeaveTheModelAsItWas)
         const char* inMessage;
     };
     ImportOptions badLayer;
-    badLayer.layer = "roads";
+    badLayer.layers = {"roads"};
     ImportOptions badWhere;
     badWhere.where = "no_such_field = 3";
     ImportOptions badSrs;
@@ -339,6 +354,279 @@ TEST_F(ImportTest, ReportListsTheSourceFilesAndAMissingSourceGivesTheSystemReaso
     EXPECT_NE(report.message.find("absent.geojson: No such file or directory"), std::string::npos)
         << report.message;
     EXPECT_EQ(model.GetAllElements().size(), held);
+}
+
+// A GeoPackage of two spatial layers and a table without geometry, made with GDAL: "towns"
+// (points, "name" and "pop"), "rivers" (a two-part line, "name" only) and "notes".
+std::string WriteAtlas(const std::string& path, const char* srs = "EPSG:4326")
+{
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDatasetUniquePtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    EXPECT_TRUE(ds) << CPLGetLastErrorMsg();
+    OGRSpatialReference sr;
+    sr.SetFromUserInput(srs);
+    OGRLayer* towns = ds->CreateLayer("towns", &sr, wkbPoint, nullptr);
+    OGRFieldDefn name("name", OFTString), pop("pop", OFTInteger);
+    towns->CreateField(&name);
+    towns->CreateField(&pop);
+    const std::vector<std::tuple<const char*, int, const char*>> rows = {
+        {"New York", 8000000, "POINT (1 2)"}, {"Quote \"Q\"", 10, "POINT (3 4)"}};
+    for (const auto& [n, p, wkt] : rows) {
+        OGRFeatureUniquePtr f(OGRFeature::CreateFeature(towns->GetLayerDefn()));
+        f->SetField("name", n);
+        f->SetField("pop", p);
+        OGRGeometry* g = nullptr;
+        OGRGeometryFactory::createFromWkt(wkt, nullptr, &g);
+        f->SetGeometryDirectly(g);
+        EXPECT_EQ(towns->CreateFeature(f.get()), OGRERR_NONE);
+    }
+    OGRLayer* rivers = ds->CreateLayer("rivers", &sr, wkbMultiLineString, nullptr);
+    rivers->CreateField(&name);
+    OGRFeatureUniquePtr f(OGRFeature::CreateFeature(rivers->GetLayerDefn()));
+    f->SetField("name", "Two parts");
+    OGRGeometry* g = nullptr;
+    OGRGeometryFactory::createFromWkt("MULTILINESTRING ((0 0,1 1),(2 2,3 3))", nullptr, &g);
+    f->SetGeometryDirectly(g);
+    EXPECT_EQ(rivers->CreateFeature(f.get()), OGRERR_NONE);
+    OGRLayer* notes = ds->CreateLayer("notes", nullptr, wkbNone, nullptr);
+    OGRFieldDefn text("text", OFTString);
+    notes->CreateField(&text);
+    OGRFeatureUniquePtr row(OGRFeature::CreateFeature(notes->GetLayerDefn()));
+    row->SetField("text", "not drawn");
+    EXPECT_EQ(notes->CreateFeature(row.get()), OGRERR_NONE);
+    return path;
+}
+
+std::vector<const ExFeature*> FeaturesOf(UtG2DefaultModel& model)
+{
+    std::vector<const ExFeature*> features;
+    for (G2BsEntity* entity : model.GetAllElements()) {
+        if (auto* feature = dynamic_cast<const ExFeature*>(entity)) {
+            features.push_back(feature);
+        }
+    }
+    return features;
+}
+
+std::vector<std::string> LayersOf(UtG2DefaultModel& model)
+{
+    std::vector<std::string> names;
+    for (G2BsEntity* entity : model.GetAllElements()) {
+        if (auto* layer = dynamic_cast<const ExLayer*>(entity)) {
+            names.push_back(layer->GetName());
+        }
+    }
+    return names;
+}
+
+bool HasNote(const ImportReport& report, const std::string& part)
+{
+    return std::any_of(report.notes.begin(), report.notes.end(),
+                       [&](const std::string& note) { return note.find(part) != std::string::npos; });
+}
+
+// Every spatial layer, its features' attributes on each part, the bookkeeping that lets the
+// exporter regroup them; tables without geometry skipped with a note.
+TEST_F(ImportTest, LayersAttributesAndTablesOfAGeoPackage)
+{
+    const std::string gpkg = WriteAtlas(PathOf("atlas.gpkg"));
+    UtG2DefaultModel model;
+    ImportReport report;
+    ASSERT_TRUE(ImportSource(gpkg, {}, model, report)) << report.message;
+    EXPECT_EQ(LayersOf(model), (std::vector<std::string>{"towns", "rivers"}));
+    EXPECT_TRUE(HasNote(report, "table notes has no geometry: skipped"));
+    const std::vector<const ExFeature*> features = FeaturesOf(model);
+    ASSERT_EQ(features.size(), 4U);  // two towns, the river's two parts
+    const ExProperties* york = features[0]->GetProperties();
+    EXPECT_EQ(york->layer, "towns");
+    ASSERT_NE(york->Find("name"), nullptr);
+    EXPECT_EQ(*york->Find("name"), "New York");
+    EXPECT_EQ(*york->Find("pop"), "8000000");
+    EXPECT_EQ(*york->Find(kSourceAttribute), "0 Point S0.0,I0.0");
+    EXPECT_EQ(*features[1]->GetProperties()->Find("name"), "Quote \"Q\"");
+    // Both parts of the river carry the same properties, naming the two-part line.
+    EXPECT_EQ(features[2]->GetProperties(), features[3]->GetProperties());
+    EXPECT_EQ(*features[2]->GetProperties()->Find(kSourceAttribute), "2 MultiLineString:2 S0.0");
+    auto* origin = dynamic_cast<const ExOrigin*>(model.GetAllElements().front());
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->GetSrs(), "EPSG:4326");
+
+    // The drawing reads back as written.
+    std::stringstream text;
+    model.Write(text);
+    UtG2DefaultModel again;
+    again.Read(text);
+    std::stringstream second;
+    again.Write(second);
+    EXPECT_EQ(text.str(), second.str());
+}
+
+// --layer in the order given, each once; --where on the layers that have its fields.
+TEST_F(ImportTest, LayerChoiceAndFilterPerLayer)
+{
+    const std::string gpkg = WriteAtlas(PathOf("atlas.gpkg"));
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> layers;
+        std::string where;
+        std::vector<std::string> expected;
+        std::size_t features;
+        const char* note;
+    };
+    const std::vector<Row> rows = {
+        {"two layers, reversed", {"rivers", "towns", "rivers"}, "", {"rivers", "towns"}, 4, ""},
+        {"one layer", {"towns"}, "", {"towns"}, 2, ""},
+        {"filter on both", {}, "name = 'New York'", {"towns"}, 1, ""},
+        {"filter on one", {}, "pop > 100", {"towns", "rivers"}, 3,
+         "--where does not apply to layer rivers"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImportOptions options;
+        options.layers = row.layers;
+        options.where = row.where;
+        UtG2DefaultModel model;
+        ImportReport report;
+        ASSERT_TRUE(ImportSource(gpkg, options, model, report)) << report.message;
+        EXPECT_EQ(LayersOf(model), row.expected);
+        EXPECT_EQ(FeaturesOf(model).size(), row.features);
+        if (*row.note != '\0') {
+            EXPECT_TRUE(HasNote(report, row.note)) << (report.notes.empty() ? "" : report.notes[0]);
+        }
+    }
+    // Refusals name what they cannot do; the model is untouched.
+    struct Refusal
+    {
+        const char* name;
+        ImportOptions options;
+        const char* inMessage;
+    };
+    ImportOptions table, noField, noSrs;
+    table.layers = {"notes"};
+    noField.where = "depth > 3";
+    const std::vector<Refusal> refusals = {
+        {"a table", table, "layer \"notes\" is a table without geometry"},
+        {"a filter no layer takes", noField,
+         "applies to no layer: layer towns (" /* GDAL's reason follows */},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        UtG2DefaultModel model;
+        ImportReport report;
+        EXPECT_FALSE(ImportSource(gpkg, refusal.options, model, report));
+        EXPECT_NE(report.message.find(refusal.inMessage), std::string::npos) << report.message;
+        EXPECT_TRUE(refusal.options.where.empty() ||
+                    report.message.find("layer rivers") != std::string::npos)
+            << report.message;
+        EXPECT_TRUE(model.GetAllElements().empty());
+    }
+}
+
+// Projected coordinates: the import says what floats lose and offers the offset; with it the
+// drawing records the origin and keeps every coordinate to the float's resolution there.
+TEST_F(ImportTest, OffsetKeepsProjectedCoordinates)
+{
+    const std::string path = WriteText("utm.geojson", R"({"type": "FeatureCollection",
+ "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32617"}},
+ "features": [{"type": "Feature", "properties": {"id": 1}, "geometry":
+   {"type": "LineString", "coordinates": [[500000.1, 3900000.3], [512345.7, 3912345.9]]}}]})");
+    UtG2DefaultModel plain;
+    ImportReport report;
+    ASSERT_TRUE(ImportSource(path, {}, plain, report)) << report.message;
+    EXPECT_GT(report.precisionLoss, 0.05);
+    EXPECT_TRUE(HasNote(report, "--offset auto (here 510000,3910000)"))
+        << (report.notes.empty() ? "no note" : report.notes[0]);
+
+    for (const OffsetMode mode : {OffsetMode::Auto, OffsetMode::Given}) {
+        ImportOptions options;
+        options.offset = mode;
+        options.offsetX = 500000.0;
+        options.offsetY = 3900000.0;
+        UtG2DefaultModel model;
+        ASSERT_TRUE(ImportSource(path, options, model, report)) << report.message;
+        auto* origin = dynamic_cast<const ExOrigin*>(model.GetAllElements().front());
+        ASSERT_NE(origin, nullptr);
+        EXPECT_EQ(origin->GetSrs(), "EPSG:32617");
+        const double ox = mode == OffsetMode::Auto ? 510000.0 : 500000.0;
+        const double oy = mode == OffsetMode::Auto ? 3910000.0 : 3900000.0;
+        EXPECT_EQ(origin->GetX(), ox);
+        EXPECT_EQ(origin->GetY(), oy);
+        EXPECT_LT(report.precisionLoss, 0.001);
+        const Shapes shapes = ShapesOf(model);
+        ASSERT_EQ(shapes.polylines.size(), 1U);
+        EXPECT_NEAR(shapes.polylines[0][1].x + ox, 512345.7, 0.001);
+        EXPECT_NEAR(shapes.polylines[0][1].y + oy, 3912345.9, 0.001);
+        EXPECT_TRUE(report.notes.empty());
+    }
+}
+
+// A source without a coordinate system is given one with --s-srs, then reprojected.
+TEST_F(ImportTest, SourceSrsLetsASourceWithoutOneBeReprojected)
+{
+    const std::string dxf = WriteWithGdal("plan.dxf", "DXF", wkbLineString, {"LINESTRING (0 0,1 1)"});
+    ImportOptions toMercator;
+    toMercator.targetSrs = "EPSG:3857";
+    UtG2DefaultModel model;
+    ImportReport report;
+    EXPECT_FALSE(ImportSource(dxf, toMercator, model, report));
+    EXPECT_NE(report.message.find("give it with --s-srs"), std::string::npos) << report.message;
+    toMercator.sourceSrs = "EPSG:4326";
+    ASSERT_TRUE(ImportSource(dxf, toMercator, model, report)) << report.message;
+    const Shapes shapes = ShapesOf(model);
+    ASSERT_EQ(shapes.polylines.size(), 1U);
+    EXPECT_NEAR(shapes.polylines[0][1].x, 111319.49, 0.1);
+    ImportOptions badSource;
+    badSource.sourceSrs = "EPSG:nothing";
+    UtG2DefaultModel untouched;
+    EXPECT_FALSE(ImportSource(dxf, badSource, untouched, report));
+    EXPECT_NE(report.message.find("--s-srs"), std::string::npos);
+}
+
+// DXF: the CAD layers with their colours, TEXT as texts with height and angle.
+TEST_F(ImportTest, DxfLayersColoursAndText)
+{
+    GDALAllRegister();
+    const std::string path = PathOf("plan.dxf");
+    {
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("DXF");
+        GDALDatasetUniquePtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRLayer* layer = ds->CreateLayer("entities", nullptr, wkbUnknown, nullptr);
+        const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
+            {"Walls", "LINESTRING (0 0,10 0)", "PEN(c:#ff0000)"},
+            {"Notes", "POINT (2 3)", "LABEL(f:\"Arial\",t:\"Room \\\"A\\\"\",s:2.5g,a:30,c:#00ff00)"}};
+        for (const auto& [cad, wkt, style] : rows) {
+            OGRFeatureUniquePtr f(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+            f->SetField("Layer", cad);
+            OGRGeometry* g = nullptr;
+            OGRGeometryFactory::createFromWkt(wkt, nullptr, &g);
+            f->SetGeometryDirectly(g);
+            f->SetStyleString(style);
+            EXPECT_EQ(layer->CreateFeature(f.get()), OGRERR_NONE) << CPLGetLastErrorMsg();
+        }
+    }
+    UtG2DefaultModel model;
+    ImportReport report;
+    ASSERT_TRUE(ImportSource(path, {}, model, report)) << report.message;
+    EXPECT_EQ(report.texts, 1U);
+    std::vector<std::tuple<std::string, int, int, int>> layers;
+    for (G2BsEntity* entity : model.GetAllElements()) {
+        if (auto* layer = dynamic_cast<const ExLayer*>(entity)) {
+            layers.emplace_back(layer->GetName(), layer->GetRed(), layer->GetGreen(), layer->GetBlue());
+        }
+    }
+    EXPECT_EQ(layers, (std::vector<std::tuple<std::string, int, int, int>>{
+                          {"Walls", 255, 0, 0}, {"Notes", 0, 255, 0}}));
+    const std::vector<const ExFeature*> features = FeaturesOf(model);
+    ASSERT_EQ(features.size(), 2U);
+    auto* text = dynamic_cast<const ExText*>(features[1]->GetShape());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), "Room \"A\"");
+    EXPECT_EQ(text->GetHeight(), 2.5F);
+    EXPECT_EQ(text->GetAngle(), 30.0F);
+    EXPECT_EQ(text->GetAnchor().x, 2.0F);
+    EXPECT_EQ(features[1]->GetProperties()->layer, "Notes");
 }
 
 }  // namespace
