@@ -558,6 +558,8 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
             char** creation = nullptr;
             if (format == "CSV") {
                 creation = CSLSetNameValue(creation, "GEOMETRY", "AS_WKT");
+            } else if (format == "FlatGeobuf") {
+                creation = CSLSetNameValue(creation, "SPATIAL_INDEX", "NO");  // keeps the order
             }
             out = dataset->CreateLayer(dxf ? "entities" : layer.name.c_str(), srs.get(),
                                        dxf ? wkbUnknown : LayerType(output.geometries), creation);
