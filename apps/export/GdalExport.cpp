@@ -324,6 +324,9 @@ public:
         const bool lines = std::all_of(parts.begin(), parts.end(), [](const ExShape* p) {
             return dynamic_cast<const ExPolyline*>(p) != nullptr;
         });
+        if (kind == "None" && parts.size() == 1 && lines && Outline(*parts[0]).empty()) {
+            return nullptr;  // a feature without geometry; Regroup's caller knows it by `none`
+        }
         if ((kind == "Point" || kind == "Text") && parts.size() == 1) {
             return PointOf(*parts[0]);
         }
@@ -446,6 +449,9 @@ OGRwkbGeometryType LayerType(const std::vector<std::unique_ptr<OGRGeometry>>& ge
 {
     OGRwkbGeometryType type = wkbNone;
     for (const auto& geometry : geometries) {
+        if (!geometry) {
+            continue;
+        }
         const OGRwkbGeometryType t = wkbFlatten(geometry->getGeometryType());
         if (type == wkbNone) {
             type = t;
@@ -527,6 +533,7 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
     }
     const Builder builder(drawing.ox, drawing.oy);
     std::size_t regrouped = 0;
+    std::size_t withoutGeometry = 0;
     bool droppedFields = false;
     // Every layer with its fields first, then the features in the drawing's order (for DXF,
     // whose one layer takes them all, that is the order they had in the source).
@@ -543,6 +550,10 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
         Output& output = outputs[l];
         for (const Group& group : layer.groups) {
             std::unique_ptr<OGRGeometry> geometry = builder.Regroup(group);
+            if (!geometry && group.structure == "None" && group.parts.size() == 1) {
+                output.geometries.push_back(nullptr);  // written without a geometry
+                continue;
+            }
             if (!geometry) {
                 ++regrouped;
                 auto collection = std::make_unique<OGRGeometryCollection>();
@@ -631,15 +642,21 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
         const ExText* text =
             group.parts.size() == 1 ? dynamic_cast<const ExText*>(group.parts[0]) : nullptr;
         OGRGeometry* geometry = output.geometries[g].release();
-        if (text != nullptr) {
+        if (geometry == nullptr && dxf) {
+            ++withoutGeometry;  // DXF has no entity without a geometry
+            continue;
+        }
+        if (geometry != nullptr && text != nullptr) {
             feature->SetStyleString(LabelStyle(*text, layer).c_str());
             ++report.texts;
-        } else if (dxf) {
+        } else if (geometry != nullptr && dxf) {
             const OGRwkbGeometryType t = wkbFlatten(geometry->getGeometryType());
             const bool area = t == wkbPolygon || t == wkbMultiPolygon;
             feature->SetStyleString(((area ? "BRUSH(fc:" : "PEN(c:") + Colour(layer) + ")").c_str());
         }
-        feature->SetGeometryDirectly(geometry);
+        if (geometry != nullptr) {
+            feature->SetGeometryDirectly(geometry);
+        }
         CPLErrorReset();
         if (out->CreateFeature(feature.get()) != OGRERR_NONE) {
             return Fail(report, "layer " + layer.name + ": " +
@@ -651,6 +668,10 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
         report.notes.push_back(std::to_string(regrouped) +
                                " features whose parts changed since the import: written as "
                                "collections of their parts");
+    }
+    if (withoutGeometry > 0) {
+        report.notes.push_back(std::to_string(withoutGeometry) +
+                               " features without geometry: DXF cannot hold them, not written");
     }
     if (droppedFields) {
         report.notes.push_back("DXF keeps its own fields only (Layer, Text, ...): the other "

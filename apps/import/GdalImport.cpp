@@ -660,8 +660,13 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
                 structure = splitter.Add(geometry);
             }
             if (structure.empty()) {
+                // Nothing to draw (no geometry, or none of it could be kept): the feature stays,
+                // with its attributes, as a polyline of no point, which is never drawn or found.
                 ++report.empty;
-            } else {
+                pending.parts.emplace_back();
+                structure = "None";
+            }
+            {
                 auto known = std::find(layerNames.begin(), layerNames.end(), properties.layer);
                 if (known == layerNames.end()) {
                     layerNames.push_back(properties.layer);
@@ -694,7 +699,8 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
     }
     if (report.empty > 0) {
         report.notes.push_back(std::to_string(report.empty) +
-                               " features without a geometry to draw: left out");
+                               " features without a geometry to draw: kept with their "
+                               "attributes as polylines of no point");
     }
 
     // The offset: none, the given one, or the centre of the extent rounded to a power of ten

@@ -54,7 +54,7 @@ struct ImportReport
     std::size_t circles = 0;      ///< circles made from points
     std::size_t texts = 0;        ///< texts made from labels (DXF TEXT and MTEXT)
     std::size_t skipped = 0;      ///< parts left out: not finite, or the transformation failed
-    std::size_t empty = 0;        ///< features left out: no geometry to draw
+    std::size_t empty = 0;        ///< features with no geometry to draw, kept as empty polylines
     std::vector<std::string> notes;  ///< what the user should know: tables skipped, layers the
                                      ///< filter did not apply to, precision lost to floats
     double offsetX = 0.0;         ///< the offset subtracted from the source's coordinates

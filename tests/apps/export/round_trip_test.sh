@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The round trip on generated sources: a GeoPackage of three spatial layers (points, two-part
 # lines, polygons with holes and several parts; attributes of every type, nulls, quotes,
-# spaces) and a table, in UTM coordinates; a UTM shapefile; a DXF with CAD layers, colours and
+# spaces, a feature without geometry) and a table, in UTM coordinates; a UTM shapefile; a DXF with CAD layers, colours and
 # text; a GeoJSON. Each is imported, exported to its own format and imported again: the two
 # drawings must be byte-identical, and `ogrinfo -al` of source and export must agree on the
 # layer names, the feature counts, every attribute value, and every coordinate to the float's
@@ -28,7 +28,8 @@ cat >"$dir/roads.geojson" <<'JSON'
  {"type": "Feature", "properties": {"ref": "I-95", "lanes": 4},
   "geometry": {"type": "MultiLineString", "coordinates": [[[580000.1, 4500000.2], [581234.5, 4501234.5]], [[582000.7, 4502000.3], [583000.9, 4503000.1], [584000.2, 4502500.6]]]}},
  {"type": "Feature", "properties": {"ref": "", "lanes": 2},
-  "geometry": {"type": "LineString", "coordinates": [[585000.5, 4505000.5], [586000.25, 4506000.75]]}}]}
+  "geometry": {"type": "LineString", "coordinates": [[585000.5, 4505000.5], [586000.25, 4506000.75]]}},
+ {"type": "Feature", "properties": {"ref": "planned", "lanes": 6}, "geometry": null}]}
 JSON
 cat >"$dir/parcels.geojson" <<'JSON'
 {"type": "FeatureCollection", "features": [
