@@ -642,8 +642,8 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
         const ExText* text =
             group.parts.size() == 1 ? dynamic_cast<const ExText*>(group.parts[0]) : nullptr;
         OGRGeometry* geometry = output.geometries[g].release();
-        if (geometry == nullptr && dxf) {
-            ++withoutGeometry;  // DXF has no entity without a geometry
+        if (geometry == nullptr && (dxf || format == "FlatGeobuf")) {
+            ++withoutGeometry;  // neither has a feature without a geometry
             continue;
         }
         if (geometry != nullptr && text != nullptr) {
@@ -671,7 +671,7 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
     }
     if (withoutGeometry > 0) {
         report.notes.push_back(std::to_string(withoutGeometry) +
-                               " features without geometry: DXF cannot hold them, not written");
+                               " features without geometry: " + format + " cannot hold them, not written");
     }
     if (droppedFields) {
         report.notes.push_back("DXF keeps its own fields only (Layer, Text, ...): the other "

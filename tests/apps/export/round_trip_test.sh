@@ -80,9 +80,12 @@ grep -q '^Layer "Walls" 255 0 0 1' "$dir/plan.dxf.1.g2d" || fail "the DXF layer 
 grep -q '^Origin ' "$dir/atlas.gpkg.1.g2d" || fail "no origin in the offset drawing"
 
 # The formats without a round trip here still take a drawing of one layer.
-"$export" --quiet "$dir/roads.geojson.1.g2d" "$out/roads.fgb" || fail "FlatGeobuf"
+"$export" "$dir/roads.geojson.1.g2d" "$out/roads.fgb" 2>"$dir/err" || fail "FlatGeobuf"
+grep -q "note: 1 features without geometry: FlatGeobuf cannot hold them" "$dir/err" ||
+    fail "FlatGeobuf note: $(cat "$dir/err")"
+ogr2ogr -f GeoJSON "$dir/drawn.geojson" "$src/roads.geojson" -where "ref <> 'planned'"
 "$export" --quiet "$dir/roads.geojson.1.g2d" "$out/roads.csv" || fail "CSV"
 head -1 "$out/roads.csv" | grep -q '^WKT,' || fail "CSV without WKT: $(head -1 "$out/roads.csv")"
-python3 "$here/compare_ogrinfo.py" "$src/roads.geojson" "$out/roads.fgb" --tolerance 0.001 ||
+python3 "$here/compare_ogrinfo.py" "$dir/drawn.geojson" "$out/roads.fgb" --tolerance 0.001 ||
     fail "FlatGeobuf differs"
 echo "round_trip: all checks passed"
