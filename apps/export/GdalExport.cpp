@@ -67,6 +67,7 @@ struct Field
 struct Group
 {
     const ExProperties* properties = nullptr;  // null for shapes drawn without a feature
+    std::string number;                        // the source's feature id, of kSourceAttribute
     std::string structure;                     // of kSourceAttribute, or empty
     std::vector<std::string> codes;            // the field codes of kSourceAttribute
     std::vector<const ExShape*> parts;
@@ -176,8 +177,8 @@ Drawing Collect(UtG2AbstractModel& model)
         Group group;
         group.properties = properties;
         group.parts.push_back(shape);
-        std::string number;
-        if (source == nullptr || !ParseSource(*source, number, group.structure, group.codes)) {
+        if (source == nullptr || !ParseSource(*source, group.number, group.structure, group.codes)) {
+            group.number.clear();
             group.structure.clear();
             group.codes.clear();
         }
@@ -616,6 +617,10 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
         const int dxfLayerField = dxf ? out->GetLayerDefn()->GetFieldIndex("Layer") : -1;
         if (dxfLayerField >= 0) {
             feature->SetField(dxfLayerField, layer.name.c_str());
+        }
+        // A GeoPackage keeps the source's feature ids (other formats number their own).
+        if (format == "GPKG" && !group.number.empty() && group.number[0] != 'n') {
+            feature->SetFID(std::strtoll(group.number.c_str(), nullptr, 10));
         }
         if (group.properties != nullptr) {
             const std::size_t n = group.properties->attributes.size() -

@@ -680,9 +680,13 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
                     layerColours[index] = {r, g, b};
                     layerColoured[index] = true;
                 }
+                // The source's feature id where it has one (unique in its layer, so the parts
+                // of one feature are told from the next), the running number otherwise.
+                const GIntBig fid = feature->GetFID();
                 properties.attributes.emplace_back(
-                    kSourceAttribute, std::to_string(features.size()) + " " + structure + " " +
-                                          (types.empty() ? "-" : types));
+                    kSourceAttribute,
+                    (fid != OGRNullFID ? std::to_string(fid) : "n" + std::to_string(features.size())) +
+                        " " + structure + " " + (types.empty() ? "-" : types));
                 features.push_back(std::move(pending));
             }
             // Reading the features is most of the work; storing them is the last tenth.

@@ -63,9 +63,9 @@ struct ImportReport
     std::vector<std::string> files;  ///< the files the source is made of, as GDAL lists them
 };
 
-/// The name of the attribute each imported feature carries last, for the exporter: the feature's
-/// number in the drawing, how its parts make up its geometry, and its fields' types. Its value
-/// is "<number> <geometry> <types>" (see docs/import.md).
+/// The name of the attribute each imported feature carries last, for the exporter: the source
+/// feature's id, how its parts make up its geometry, and its fields' types. Its value is
+/// "<id> <geometry> <types>" (see docs/import.md).
 extern const char* const kSourceAttribute;
 
 /// Called now and then with the fraction of the work done (0 to 1: the features read, then the

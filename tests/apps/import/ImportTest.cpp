@@ -443,11 +443,11 @@ TEST_F(ImportTest, LayersAttributesAndTablesOfAGeoPackage)
     ASSERT_NE(york->Find("name"), nullptr);
     EXPECT_EQ(*york->Find("name"), "New York");
     EXPECT_EQ(*york->Find("pop"), "8000000");
-    EXPECT_EQ(*york->Find(kSourceAttribute), "0 Point S0.0,I0.0");
+    EXPECT_EQ(*york->Find(kSourceAttribute), "1 Point S0.0,I0.0");
     EXPECT_EQ(*features[1]->GetProperties()->Find("name"), "Quote \"Q\"");
     // Both parts of the river carry the same properties, naming the two-part line.
     EXPECT_EQ(features[2]->GetProperties(), features[3]->GetProperties());
-    EXPECT_EQ(*features[2]->GetProperties()->Find(kSourceAttribute), "2 MultiLineString:2 S0.0");
+    EXPECT_EQ(*features[2]->GetProperties()->Find(kSourceAttribute), "1 MultiLineString:2 S0.0");
     auto* origin = dynamic_cast<const ExOrigin*>(model.GetAllElements().front());
     ASSERT_NE(origin, nullptr);
     EXPECT_EQ(origin->GetSrs(), "EPSG:4326");
