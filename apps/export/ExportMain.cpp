@@ -139,7 +139,8 @@ int main(int argc, char** argv)
     }
 
     const fs::path targetPath(target);
-    const std::string directory = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
+    const std::string directory =
+        targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
     std::string pattern = directory + "/.g2d-export-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         return refuse(directory + ": " + ErrorText(errno));
@@ -167,7 +168,8 @@ int main(int argc, char** argv)
             return refuse(problem);
         }
         struct stat old = {};
-        if (::stat(to.c_str(), &old) == 0 && ::chmod(entry.path().c_str(), old.st_mode & 07777) != 0) {
+        if (::stat(to.c_str(), &old) == 0 &&
+            ::chmod(entry.path().c_str(), old.st_mode & 07777) != 0) {
             return refuse(entry.path().string() + ": " + ErrorText(errno));
         }
         moves.emplace_back(entry.path().string(), to);
@@ -189,9 +191,10 @@ int main(int argc, char** argv)
         for (const std::string& note : report.notes) {
             std::fprintf(stderr, "g2d-export: note: %s\n", note.c_str());
         }
-        std::fprintf(stderr, "g2d-export: %s: %zu features (%zu texts) in %zu layers; wrote %s (%s)\n",
-                     drawing.c_str(), report.features, report.texts, report.layers,
-                     output.c_str(), format.c_str());
+        std::fprintf(stderr,
+                     "g2d-export: %s: %zu features (%zu texts) in %zu layers; wrote %s (%s)\n",
+                     drawing.c_str(), report.features, report.texts, report.layers, output.c_str(),
+                     format.c_str());
     }
     return 0;
 }

@@ -177,7 +177,8 @@ Drawing Collect(UtG2AbstractModel& model)
         Group group;
         group.properties = properties;
         group.parts.push_back(shape);
-        if (source == nullptr || !ParseSource(*source, group.number, group.structure, group.codes)) {
+        if (source == nullptr ||
+            !ParseSource(*source, group.number, group.structure, group.codes)) {
             group.number.clear();
             group.structure.clear();
             group.codes.clear();
@@ -252,8 +253,11 @@ public:
         }
         if (dynamic_cast<const ExRectangle*>(&shape) != nullptr) {
             const ZnMB2DT<float>& b = shape.GetBoundingBox();
-            return {{b.min.x, b.min.y}, {b.max.x, b.min.y}, {b.max.x, b.max.y},
-                    {b.min.x, b.max.y}, {b.min.x, b.min.y}};
+            return {{b.min.x, b.min.y},
+                    {b.max.x, b.min.y},
+                    {b.max.x, b.max.y},
+                    {b.min.x, b.max.y},
+                    {b.min.x, b.min.y}};
         }
         double cx = 0.0, cy = 0.0, r = 0.0, start = 0.0, sweep = 2.0 * M_PI;
         if (auto* circle = dynamic_cast<const ExCircle*>(&shape)) {
@@ -395,8 +399,8 @@ OGRFieldType TypeOf(const std::string& code, OGRFieldSubType& subtype, int& widt
         return OFTString;
     }
     std::size_t i = 1;
-    if (i < code.size() && std::islower(static_cast<unsigned char>(code[i])) != 0 && code[i] != 'n' &&
-        code[i] != 'u') {
+    if (i < code.size() && std::islower(static_cast<unsigned char>(code[i])) != 0 &&
+        code[i] != 'n' && code[i] != 'u') {
         subtype = code[i] == 'b'   ? OFSTBoolean
                   : code[i] == 'h' ? OFSTInt16
                   : code[i] == 'f' ? OFSTFloat32
@@ -441,7 +445,8 @@ std::string LabelStyle(const ExText& text, const Layer& layer)
         quoted += c;
     }
     char numbers[96];
-    std::snprintf(numbers, sizeof(numbers), ",a:%.9g,s:%.9gg,c:", static_cast<double>(text.GetAngle()),
+    std::snprintf(numbers, sizeof(numbers),
+                  ",a:%.9g,s:%.9gg,c:", static_cast<double>(text.GetAngle()),
                   static_cast<double>(text.GetHeight()));
     return "LABEL(f:\"Arial\",t:\"" + quoted + "\"" + numbers + Colour(layer) + ")";
 }
@@ -476,9 +481,8 @@ std::string FormatForPath(const std::string& path)
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static const std::map<std::string, std::string> formats = {
-        {"geojson", "GeoJSON"}, {"json", "GeoJSON"},        {"gpkg", "GPKG"},
-        {"shp", "ESRI Shapefile"}, {"dxf", "DXF"},         {"fgb", "FlatGeobuf"},
-        {"csv", "CSV"}};
+        {"geojson", "GeoJSON"}, {"json", "GeoJSON"},   {"gpkg", "GPKG"}, {"shp", "ESRI Shapefile"},
+        {"dxf", "DXF"},         {"fgb", "FlatGeobuf"}, {"csv", "CSV"}};
     const auto found = formats.find(ext);
     return found != formats.end() ? found->second : std::string();
 }
@@ -524,7 +528,8 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
     if (!drawing.srs.empty()) {
         srs = std::make_unique<OGRSpatialReference>();
         if (srs->SetFromUserInput(drawing.srs.c_str()) != OGRERR_NONE) {
-            return Fail(report, "the drawing's coordinate system is not one GDAL knows: " + drawing.srs);
+            return Fail(report,
+                        "the drawing's coordinate system is not one GDAL knows: " + drawing.srs);
         }
         srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     }
@@ -591,7 +596,8 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
             if (index < 0) {
                 OGRFieldSubType subtype = OFSTNone;
                 int width = 0, precision = 0;
-                OGRFieldDefn definition(field.name.c_str(), TypeOf(field.code, subtype, width, precision));
+                OGRFieldDefn definition(field.name.c_str(),
+                                        TypeOf(field.code, subtype, width, precision));
                 definition.SetSubType(subtype);
                 definition.SetWidth(width);
                 definition.SetPrecision(precision);
@@ -627,9 +633,11 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
                                   (SourceValue(*group.properties) != nullptr ? 1 : 0);
             for (std::size_t i = 0; i < n; ++i) {
                 const auto& attribute = group.properties->attributes[i];
-                const auto field = std::find_if(layer.fields.begin(), layer.fields.end(),
-                                                [&](const Field& f) { return f.name == attribute.first; });
-                const int index = output.indexes[static_cast<std::size_t>(field - layer.fields.begin())];
+                const auto field =
+                    std::find_if(layer.fields.begin(), layer.fields.end(),
+                                 [&](const Field& f) { return f.name == attribute.first; });
+                const int index =
+                    output.indexes[static_cast<std::size_t>(field - layer.fields.begin())];
                 if (index < 0) {
                     continue;
                 }
@@ -657,7 +665,8 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
         } else if (geometry != nullptr && dxf) {
             const OGRwkbGeometryType t = wkbFlatten(geometry->getGeometryType());
             const bool area = t == wkbPolygon || t == wkbMultiPolygon;
-            feature->SetStyleString(((area ? "BRUSH(fc:" : "PEN(c:") + Colour(layer) + ")").c_str());
+            feature->SetStyleString(
+                ((area ? "BRUSH(fc:" : "PEN(c:") + Colour(layer) + ")").c_str());
         }
         if (geometry != nullptr) {
             feature->SetGeometryDirectly(geometry);
@@ -675,8 +684,8 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
                                "collections of their parts");
     }
     if (withoutGeometry > 0) {
-        report.notes.push_back(std::to_string(withoutGeometry) +
-                               " features without geometry: " + format + " cannot hold them, not written");
+        report.notes.push_back(std::to_string(withoutGeometry) + " features without geometry: " +
+                               format + " cannot hold them, not written");
     }
     if (droppedFields) {
         report.notes.push_back("DXF keeps its own fields only (Layer, Text, ...): the other "

@@ -433,7 +433,7 @@ TEST_F(ViewerTest, AMapWithADrawingBesideItAsksWhichToOpenAndNeverReplacesIt)
         R"( "geometry": {"type": "LineString", "coordinates": [[10, 10], [60, 10]]}}]})";
     Put(File("map.geojson"), map);
     Start(File("map.geojson"));
-    EXPECT_EQ(Count(), 1U);
+    EXPECT_EQ(Count(), 3U);  // the origin (the map's coordinate system), its layer, the line
     Key(SDLK_s, KMOD_LCTRL);
     const std::string first = Slurp(File("map.geojson.g2d"));
     ASSERT_FALSE(first.empty());
@@ -441,7 +441,7 @@ TEST_F(ViewerTest, AMapWithADrawingBesideItAsksWhichToOpenAndNeverReplacesIt)
     Start(File("map.geojson"));
     EXPECT_EQ(Prompt(), PromptKind::Reopen);
     Key(SDLK_d);
-    EXPECT_EQ(Status(), "read 1 entities from " + File("map.geojson.g2d").string());
+    EXPECT_EQ(Status(), "read 3 entities from " + File("map.geojson.g2d").string());
 
     Start(File("map.geojson"));
     Key(SDLK_i);

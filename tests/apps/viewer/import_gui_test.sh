@@ -79,8 +79,8 @@ read -r hx hy <<<"$(to_pixel "$(awk -v z="$z" 'BEGIN { print 60 + 30 / z }')" \
 handle=$(convert "$work/moved.png" -crop "5x5+$((hx - 2))+$((hy - 2))" -fill black \
     +opaque "rgb(255,170,30)" -format "%[fx:int(mean*w*h*3)]" info:)
 ((handle > 0)) || fail "no handle at the moved line's last point ($hx, $hy)"
-key ctrl+s '^status saved 4 entities to .*map\.geojson\.g2d$'
-read -r _ _ x1 y1 x2 y2 x3 y3 _ <<<"$(grep '^Polyline 3 ' "$work/map.geojson.g2d")"
+key ctrl+s '^status saved 6 entities to .*map\.geojson\.g2d$'
+read -r _ _ x1 y1 x2 y2 x3 y3 _ <<<"$(grep -o ' Polyline 3 .*' "$work/map.geojson.g2d")"
 awk -v z="$z" -v p="$x1 $y1 $x2 $y2 $x3 $y3" 'function abs(v) { return v < 0 ? -v : v }
     BEGIN { split(p, q, " "); split("10 10 60 10 60 60", o, " ")
             for (i = 1; i <= 6; ++i) {
@@ -90,13 +90,15 @@ awk -v z="$z" -v p="$x1 $y1 $x2 $y2 $x3 $y3" 'function abs(v) { return v < 0 ? -
 key ctrl+z '^status undid move of 1$'
 
 # Save: the text form goes beside the source, which stays as it was.
-key ctrl+s '^status saved 4 entities to .*map\.geojson\.g2d$'
+key ctrl+s '^status saved 6 entities to .*map\.geojson\.g2d$'
 saved=$work/map.geojson.g2d
-[[ "$(sed -n 1p "$saved")" == 4 ]] || fail "saved count: $(sed -n 1p "$saved")"
-grep -q '^Polyline 3 10 10 60 10 60 60 ' "$saved" || fail "the line: $(cat "$saved")"
-grep -q '^Polyline 5 100 20 150 20 150 70 100 70 100 20 ' "$saved" || fail "the outline"
-grep -q '^Polyline 4 120 40 130 40 130 50 120 40 ' "$saved" || fail "the hole"
-grep -q '^Circle 200 100 ' "$saved" || fail "the point"
+# (the origin and the layer, then each part as a feature with its attributes)
+[[ "$(sed -n 1p "$saved")" == 6 ]] || fail "saved count: $(sed -n 1p "$saved")"
+grep -q '^Feature "map" 2 "name" "road" .* Polyline 3 10 10 60 10 60 60 ' "$saved" ||
+    fail "the line: $(cat "$saved")"
+grep -q ' Polyline 5 100 20 150 20 150 70 100 70 100 20 ' "$saved" || fail "the outline"
+grep -q ' Polyline 4 120 40 130 40 130 50 120 40 ' "$saved" || fail "the hole"
+grep -q ' Circle 200 100 ' "$saved" || fail "the point"
 cmp -s "$work/map.geojson" "$work/original.geojson" || fail "the GeoJSON source changed"
 quit_viewer
 
