@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -84,9 +85,38 @@ struct PendingFeature
     std::vector<Part> parts;
 };
 
+// A source coordinate as a float: false when it is not finite as a float (NaN, an infinity,
+// or beyond the float range once rounded to nearest). A double just above FLT_MAX that rounds
+// to it is kept as FLT_MAX, without the undefined narrowing.
+bool ToFloat(double value, float& out)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    // Half a unit in the last place above FLT_MAX: from there on the nearest float is inf.
+    constexpr double kRoundsToMax = 340282356779733661637539395458142568448.0;
+    if (!std::isfinite(value) || std::fabs(value) >= kRoundsToMax) {
+        return false;
+    }
+    out = std::fabs(value) <= kMax ? static_cast<float>(value)
+                                   : static_cast<float>(value < 0.0 ? -kMax : kMax);
+    return true;
+}
+
 bool Representable(double x, double y)
 {
-    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= 3.0e38 && std::fabs(y) <= 3.0e38;
+    float fx = 0.0F, fy = 0.0F;
+    return ToFloat(x, fx) && ToFloat(y, fy);
+}
+
+// A coordinate once the offset is taken away, as a float; one that the offset took beyond the
+// float range (only a given offset far from the data can) is held at the float's largest.
+float OffsetFloat(double value, double offset)
+{
+    float out = 0.0F;
+    if (ToFloat(value - offset, out)) {
+        return out;
+    }
+    return value - offset < 0.0 ? -std::numeric_limits<float>::max()
+                                : std::numeric_limits<float>::max();
 }
 
 // Splits one geometry into parts, appended to `out`, and says how they make it up (the
@@ -119,8 +149,11 @@ public:
             return AddPoint(p->getX(), p->getY()) ? "Point" : "";
         }
         case wkbLineString:
-        case wkbLinearRing:
-            return AddCurve(*geometry->toSimpleCurve()) ? "LineString" : "";
+        case wkbLinearRing: {
+            std::size_t runs = 0;
+            AddCurve(*geometry->toSimpleCurve(), &runs);
+            return runs == 0 ? "" : runs == 1 ? "LineString" : "MultiLineString:" + std::to_string(runs);
+        }
         case wkbPolygon:
         case wkbTriangle: {
             const std::size_t rings = AddPolygon(*geometry->toPolygon());
@@ -220,7 +253,7 @@ private:
     {
         std::size_t rings = 0;
         for (const OGRLinearRing* ring : polygon) {
-            rings += AddCurve(*ring) ? 1 : 0;
+            AddCurve(*ring, &rings);
         }
         return rings;
     }
@@ -239,26 +272,41 @@ private:
         return true;
     }
 
-    bool AddCurve(const OGRSimpleCurve& curve)
+    // Each run of finite points becomes a polyline of its own: a point that is not finite is
+    // left out (and counted as skipped) without joining its neighbours by a false line. True
+    // when anything was kept; `runs` counts the polylines made.
+    bool AddCurve(const OGRSimpleCurve& curve, std::size_t* runs = nullptr)
     {
         const int n = curve.getNumPoints();
-        if (n <= 0) {
-            return false;
-        }
         Part part;
-        part.xy.reserve(2 * static_cast<std::size_t>(n));
+        part.xy.reserve(n > 0 ? 2 * static_cast<std::size_t>(n) : 0U);
+        std::size_t made = 0;
         for (int i = 0; i < n; ++i) {
             const double x = curve.getX(i), y = curve.getY(i);
-            if (!Representable(x, y)) {
-                ++m_Report.skipped;  // a polyline with a hole in it would draw a false line
-                return false;
+            if (Representable(x, y)) {
+                part.xy.push_back(x);
+                part.xy.push_back(y);
+                continue;
             }
-            part.xy.push_back(x);
-            part.xy.push_back(y);
+            ++m_Report.skipped;
+            made += AddRun(part) ? 1 : 0;
         }
-        m_Report.segments += static_cast<std::size_t>(n) - 1;
+        made += AddRun(part) ? 1 : 0;
+        if (runs != nullptr) {
+            *runs += made;
+        }
+        return made > 0;
+    }
+
+    bool AddRun(Part& part)
+    {
+        if (part.xy.empty()) {
+            return false;
+        }
+        m_Report.segments += part.xy.size() / 2 - 1;
         ++m_Report.polylines;
         m_Out.push_back(std::move(part));
+        part = Part();
         return true;
     }
 
@@ -425,8 +473,8 @@ double FloatLoss(const std::vector<PendingFeature>& features, double ox, double 
         for (const Part& part : feature.parts) {
             for (std::size_t i = 0; i + 1 < part.xy.size(); i += 2) {
                 const double x = part.xy[i] - ox, y = part.xy[i + 1] - oy;
-                const double dx = std::fabs(x - static_cast<double>(static_cast<float>(x)));
-                const double dy = std::fabs(y - static_cast<double>(static_cast<float>(y)));
+                const double dx = std::fabs(x - static_cast<double>(OffsetFloat(x, 0.0)));
+                const double dy = std::fabs(y - static_cast<double>(OffsetFloat(y, 0.0)));
                 loss = std::max(loss, std::max(dx, dy));
             }
         }
@@ -772,8 +820,7 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
             std::vector<ZnV2DT<float>> points;
             points.reserve(part.xy.size() / 2);
             for (std::size_t i = 0; i + 1 < part.xy.size(); i += 2) {
-                points.emplace_back(static_cast<float>(part.xy[i] - ox),
-                                    static_cast<float>(part.xy[i + 1] - oy));
+                points.emplace_back(OffsetFloat(part.xy[i], ox), OffsetFloat(part.xy[i + 1], oy));
                 extent.Extend(points.back().x, points.back().y);
             }
             std::vector<double>().swap(part.xy);
@@ -805,27 +852,55 @@ bool ImportSource(const std::string& source, const ImportOptions& options, UtG2A
         entities.push_back(std::make_unique<ExFeature>(std::move(shape), owners[i]->properties));
     }
 
-    // Stored all or nothing: what was added is taken back when the model refuses one.
-    std::vector<G2BsEntity*> added;
-    added.reserve(entities.size());
-    const auto undo = [&] {
-        for (auto it = added.rbegin(); it != added.rend(); ++it) {
-            delete model.Remove(*it);
+    // Each entity is the model's from the moment Add stored it (even when an observer then
+    // throws); on any failure the entities stored so far are taken out again and deleted, so
+    // the model is left as it was.
+    std::vector<G2BsEntity*> stored;
+    stored.reserve(entities.size());
+    const auto undo = [&model, &stored] {
+        while (!stored.empty()) {
+            G2BsEntity* entity = stored.back();
+            stored.pop_back();
+            try {
+                delete model.Remove(entity);
+            } catch (...) {  // an observer of the removal threw
+                if (!model.Exist(entity)) {
+                    delete entity;
+                }
+                throw;
+            }
         }
     };
-    std::size_t stored = 0;
-    for (std::unique_ptr<G2BsEntity>& entity : entities) {
-        if (progress && ++stored % 1024 == 0 &&
-            !progress(0.9 + 0.1 * static_cast<double>(stored) / static_cast<double>(entities.size()))) {
-            undo();
-            report.cancelled = true;
-            return Fail(report, source + ": reading cancelled");
+    try {
+        for (std::unique_ptr<G2BsEntity>& entity : entities) {
+            if (progress && (stored.size() + 1) % 1024 == 0 &&
+                !progress(0.9 + 0.1 * static_cast<double>(stored.size() + 1) /
+                                    static_cast<double>(entities.size()))) {
+                undo();
+                report.cancelled = true;
+                return Fail(report, source + ": reading cancelled");
+            }
+            G2BsEntity* raw = entity.get();
+            bool added = false;
+            try {
+                added = model.Add(raw);
+            } catch (...) {
+                if (model.Exist(raw)) {
+                    stored.push_back(entity.release());  // stored before the throw: the model's
+                }
+                throw;
+            }
+            if (added || model.Exist(raw)) {
+                stored.push_back(entity.release());  // the model owns it now
+            }
+            if (!added) {
+                undo();
+                return Fail(report, "the model refused an entity");
+            }
         }
-        if (!model.Add(entity.get())) {
-            undo();
-            return Fail(report, "the model refused an entity");
-        }
-        added.push_back(entity.release());  // the model owns it now
+    } catch (...) {
+        undo();
+        throw;
     }
     report.ok = true;
     return true;

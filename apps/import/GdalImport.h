@@ -75,13 +75,15 @@ using ImportProgress = std::function<bool(double fraction)>;
 /// True when GDAL opens `path` as a vector source. Cheap enough to decide how to open a file.
 bool IsVectorSource(const std::string& path);
 
-/// Reads `source` and appends the shapes to `model` (which takes each the moment its Add stores
-/// it), in the source's order: layer by layer, feature by feature, part by part. Every
-/// coordinate that is finite as a float is kept; a point that is not is left out (counted in
-/// `report.skipped`), and a line or ring is split there into polylines of the finite runs.
-/// False with `report.message` set when the source cannot be opened, a layer is missing, the
-/// filter or the coordinate system is rejected, a read error occurs, the callback cancelled or
-/// the model refused a shape. On every failure, and when an exception leaves (from the model or
+/// Reads `source` and appends to `model` (which takes each entity the moment its Add stores it)
+/// the origin, the layers, then the features in the source's order: layer by layer, feature by
+/// feature, part by part. Every coordinate that is finite as a float is kept; a point that is
+/// not is left out (counted in `report.skipped`), and a line or ring is split there into
+/// polylines of the finite runs (recorded as parts in kSourceAttribute). A given offset that
+/// takes a coordinate beyond the float range holds it at the float's largest. False with
+/// `report.message` set when the source cannot be opened, a layer is missing or is a table, no
+/// layer takes the filter, a coordinate system is rejected or missing for --t-srs, a read
+/// error occurs, the callback cancelled or the model refused an entity. On every failure, and when an exception leaves (from the model or
 /// an observer, after which it propagates), `model` is left as it was: the shapes are appended
 /// only once the whole source was read, and those already appended are removed again (through
 /// Remove, which announces) and deleted.

@@ -115,7 +115,11 @@ Shapes ShapesOf(UtG2DefaultModel& model)
 {
     Shapes shapes;
     for (ExShape* entity : InnerShapes(model)) {
-        if (auto* polyline = dynamic_cast<ExPolyline*>(entity)) {
+        auto* polyline = dynamic_cast<ExPolyline*>(entity);
+        if (polyline != nullptr && polyline->GetPoints().empty()) {
+            continue;  // the stand-in of a feature with nothing to draw
+        }
+        if (polyline != nullptr) {
             shapes.polylines.push_back(polyline->GetPoints());
         } else if (auto* circle = dynamic_cast<ExCircle*>(entity)) {
             shapes.circles.push_back(circle->GetCentre());
