@@ -24,30 +24,10 @@
 
 #include "ExShapes.h"
 #include "GdalImport.h"
+#include "GdalQuietErrors.h"
 #include "UtG2AbstractModel.h"
 
 namespace {
-
-// GDAL reports through a per-thread handler; while one of these lives, messages are kept for
-// the report instead of going to stderr.
-class QuietErrors
-{
-public:
-    QuietErrors()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~QuietErrors() { CPLPopErrorHandler(); }
-    QuietErrors(const QuietErrors&) = delete;
-    QuietErrors& operator=(const QuietErrors&) = delete;
-
-    static std::string Last(const std::string& fallback)
-    {
-        const char* message = CPLGetLastErrorMsg();
-        return message != nullptr && *message != '\0' ? std::string(message) : fallback;
-    }
-};
 
 bool Fail(ExportReport& report, std::string message)
 {

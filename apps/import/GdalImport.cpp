@@ -23,30 +23,10 @@
 #include <ogrsf_frmts.h>
 
 #include "ExShapes.h"
+#include "GdalQuietErrors.h"
 #include "UtG2DefaultModel.h"
 
 namespace {
-
-// GDAL reports through a per-thread handler; while one of these lives, messages are kept for
-// the report instead of going to stderr.
-class QuietErrors
-{
-public:
-    QuietErrors()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~QuietErrors() { CPLPopErrorHandler(); }
-    QuietErrors(const QuietErrors&) = delete;
-    QuietErrors& operator=(const QuietErrors&) = delete;
-
-    static std::string Last(const std::string& fallback)
-    {
-        const char* message = CPLGetLastErrorMsg();
-        return message != nullptr && *message != '\0' ? std::string(message) : fallback;
-    }
-};
 
 void RegisterDrivers()
 {
