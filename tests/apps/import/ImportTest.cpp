@@ -456,6 +456,16 @@ TEST_F(ImportTest, LayersAttributesAndTablesOfAGeoPackage)
     ASSERT_NE(origin, nullptr);
     EXPECT_EQ(origin->GetSrs(), "EPSG:4326");
 
+    // Reprojecting a source with a table: the table has no coordinate system, and is skipped.
+    ImportOptions mercator;
+    mercator.targetSrs = "EPSG:3857";
+    UtG2DefaultModel projected;
+    ASSERT_TRUE(ImportSource(gpkg, mercator, projected, report)) << report.message;
+    EXPECT_EQ(FeaturesOf(projected).size(), 4U);
+    auto* projectedOrigin = dynamic_cast<const ExOrigin*>(projected.GetAllElements().front());
+    ASSERT_NE(projectedOrigin, nullptr);
+    EXPECT_EQ(projectedOrigin->GetSrs(), "EPSG:3857");
+
     // The drawing reads back as written.
     std::stringstream text;
     model.Write(text);
