@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 bool Fail(ExportReport& report, std::string message)
 {
     report.ok = false;
@@ -239,7 +241,7 @@ public:
                     {b.min.x, b.max.y},
                     {b.min.x, b.min.y}};
         }
-        double cx = 0.0, cy = 0.0, r = 0.0, start = 0.0, sweep = 2.0 * M_PI;
+        double cx = 0.0, cy = 0.0, r = 0.0, start = 0.0, sweep = 2.0 * kPi;
         if (auto* circle = dynamic_cast<const ExCircle*>(&shape)) {
             cx = circle->GetCentre().x;
             cy = circle->GetCentre().y;
@@ -248,8 +250,8 @@ public:
             cx = arc->GetCentre().x;
             cy = arc->GetCentre().y;
             r = arc->GetRadius();
-            start = arc->GetStart() * M_PI / 180.0;
-            sweep = arc->GetSweep() * M_PI / 180.0;
+            start = arc->GetStart() * kPi / 180.0;
+            sweep = arc->GetSweep() * kPi / 180.0;
         } else {
             return {};
         }
