@@ -5,7 +5,7 @@
 #ifndef ZNBASE_ZNMB2DT_H
 #define ZNBASE_ZNMB2DT_H
 
-#include "ZnBase/ZnV2DT.h"
+#include "ZnV2DT.h"
 
 template <typename T>
 struct ZnMB2DT

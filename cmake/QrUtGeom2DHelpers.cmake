@@ -1,14 +1,17 @@
 # SPDX-License-Identifier: MIT
 # Build helpers shared by every target of this project.
 
-# The include forms hosts use: "ZnBase/ZnMB2DT.h", "UtG2DefaultModel.h", "G2BsEntity.h".
+# The include forms hosts use: "ZnBase/ZnMB2DT.h", "UtG2DefaultModel.h", "G2BsEntity.h", and
+# each of them prefixed, <QrUtGeom2D/UtG2DefaultModel.h> (the installed prefix's include folder).
 function(qrutgeom2d_public_includes target)
     target_include_directories(${target} PUBLIC
         "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
         "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>"
         "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/siblings>"
         "$<BUILD_INTERFACE:${QRUTGEOM2D_GENERATED_DIR}>"
-        "$<INSTALL_INTERFACE:${QRUTGEOM2D_INSTALL_INCLUDEDIR}>")
+        "$<BUILD_INTERFACE:${QRUTGEOM2D_GENERATED_DIR}/include>"
+        "$<INSTALL_INTERFACE:${QRUTGEOM2D_INSTALL_INCLUDEDIR}>"
+        "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
 endfunction()
 
 # Strict warnings on this project's own targets only; never PUBLIC.
@@ -37,6 +40,40 @@ endif()
 # standard-library and Boost template code instantiated inside stays local.
 set(QRUTGEOM2D_EXPORT_MAP "${CMAKE_CURRENT_LIST_DIR}/QrUtGeom2D.map")
 
+# Whether the libraries are installed into a folder the dynamic linker searches anyway
+# (/usr/lib/<multiarch>, /usr/lib, ...): there the installed programs and libraries carry no
+# RUNPATH (distributions' packages must not); anywhere else they find each other through
+# $ORIGIN, so the prefix can move.
+set(QRUTGEOM2D_SYSTEM_LIBDIR OFF)
+foreach(dir IN LISTS CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    get_filename_component(dir "${dir}" REALPATH)
+    get_filename_component(libdir "${CMAKE_INSTALL_FULL_LIBDIR}" REALPATH)
+    if(dir STREQUAL libdir)
+        set(QRUTGEOM2D_SYSTEM_LIBDIR ON)
+    endif()
+endforeach()
+# pkg-config files name plain absolute folders under the system prefixes; elsewhere they find
+# the prefix from their own place.
+if(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$")
+    set(QRUTGEOM2D_SYSTEM_PREFIX ON)
+else()
+    set(QRUTGEOM2D_SYSTEM_PREFIX OFF)
+endif()
+
+# An installed program of this project (g2d-viewer, g2d-import): installed into the binary
+# folder with the Tools component, finding the shared libraries through a RUNPATH relative to
+# itself unless they are in a system folder.
+function(qrutgeom2d_install_tool target)
+    if(NOT QRUTGEOM2D_INSTALL)
+        return()
+    endif()
+    if(NOT QRUTGEOM2D_SYSTEM_LIBDIR AND NOT APPLE AND NOT WIN32)
+        file(RELATIVE_PATH to_libdir "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libdir}")
+    endif()
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
+endfunction()
+
 # One of this project's libraries: `macro_prefix` names its export macro's defines
 # (<prefix>_BUILDING while building it, <prefix>_STATIC for it and its users when static).
 # Installed shared libraries find their siblings through RPATH $ORIGIN, so a prefix can move.
@@ -53,30 +90,34 @@ function(qrutgeom2d_library target macro_prefix)
         VERSION ${PROJECT_VERSION}
         SOVERSION ${QRUTGEOM2D_SOVERSION})
     if(type STREQUAL "SHARED_LIBRARY" AND NOT APPLE AND NOT WIN32)
-        set_target_properties(${target} PROPERTIES
-            INSTALL_RPATH "$ORIGIN"
-            LINK_DEPENDS "${QRUTGEOM2D_EXPORT_MAP}")
+        if(NOT QRUTGEOM2D_SYSTEM_LIBDIR)
+            set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+        endif()
+        set_target_properties(${target} PROPERTIES LINK_DEPENDS "${QRUTGEOM2D_EXPORT_MAP}")
         target_link_options(${target} PRIVATE "LINKER:--version-script=${QRUTGEOM2D_EXPORT_MAP}")
     endif()
     qrutgeom2d_strict_warnings(${target})
 endfunction()
 
-# A pkg-config file for one installed library. With relative install directories the file
-# finds the prefix from its own place (a moved prefix still works); absolute ones are kept.
+# A pkg-config file for one installed library. Under /usr and /usr/local it names plain
+# absolute folders (pkg-config then drops the system ones); with other relative install
+# directories it finds the prefix from its own place (a moved prefix still works); absolute
+# install directories are kept as they are.
 function(qrutgeom2d_pkgconfig name description requires libs static_defines)
-    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-        set(PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR QRUTGEOM2D_SYSTEM_PREFIX)
+        string(REGEX REPLACE "(.)/$" "\\1" PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
         set(PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+        set(PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
     else()
         file(RELATIVE_PATH to_prefix "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
         string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
         set(PC_PREFIX "\${pcfiledir}/${to_prefix}")
         set(PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-    endif()
-    if(IS_ABSOLUTE "${QRUTGEOM2D_INSTALL_INCLUDEDIR}")
-        set(PC_INCLUDEDIR "${QRUTGEOM2D_INSTALL_INCLUDEDIR}")
-    else()
-        set(PC_INCLUDEDIR "\${prefix}/${QRUTGEOM2D_INSTALL_INCLUDEDIR}")
+        if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+            set(PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+        else()
+            set(PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+        endif()
     endif()
     set(PC_NAME "${name}")
     set(PC_DESCRIPTION "${description}")
@@ -90,5 +131,6 @@ function(qrutgeom2d_pkgconfig name description requires libs static_defines)
     endif()
     configure_file("${PROJECT_SOURCE_DIR}/cmake/QrUtGeom2D.pc.in" "${PROJECT_BINARY_DIR}/${name}.pc"
         @ONLY)
-    install(FILES "${PROJECT_BINARY_DIR}/${name}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+    install(FILES "${PROJECT_BINARY_DIR}/${name}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
+        COMPONENT Development)
 endfunction()
