@@ -61,7 +61,7 @@ else()
 endif()
 
 # An installed program of this project (g2d-viewer, g2d-import): installed into the binary
-# folder with the Tools component, finding the shared libraries through a RUNPATH relative to
+# folder with its own component (Viewer, Import), finding the shared libraries through a RUNPATH relative to
 # itself unless they are in a system folder.
 function(qrutgeom2d_install_tool target)
     if(NOT QRUTGEOM2D_INSTALL)
@@ -71,7 +71,13 @@ function(qrutgeom2d_install_tool target)
         file(RELATIVE_PATH to_libdir "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
         set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libdir}")
     endif()
-    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
+    # g2d-viewer -> component Viewer, g2d-import -> Import (one Debian package each)
+    string(REGEX REPLACE "^g2d-" "" component "${target}")
+    string(SUBSTRING "${component}" 0 1 first)
+    string(SUBSTRING "${component}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT "${first}${rest}")
 endfunction()
 
 # One of this project's libraries: `macro_prefix` names its export macro's defines
@@ -95,6 +101,11 @@ function(qrutgeom2d_library target macro_prefix)
         endif()
         set_target_properties(${target} PROPERTIES LINK_DEPENDS "${QRUTGEOM2D_EXPORT_MAP}")
         target_link_options(${target} PRIVATE "LINKER:--version-script=${QRUTGEOM2D_EXPORT_MAP}")
+        # A library that calls nothing of libc directly still names it (distributions check
+        # that every shared library is linked against the C library).
+        if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+            target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
+        endif()
     endif()
     qrutgeom2d_strict_warnings(${target})
 endfunction()

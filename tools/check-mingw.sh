@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Windows, cross-built with mingw-w64 on Linux and run under wine64:
+#   1. GoogleTest (Debian's sources in /usr/src/googletest) and the library, its index (Boost's
+#      headers) and its tests, as DLLs, with warnings as errors (the example programs are
+#      Linux-only: the viewer's file handling uses POSIX calls);
+#   2. every unit test under wine64 (through CMake's emulator);
+#   3. the installed package: a find_package host of the core and one of the index, built
+#      against the install folder alone and run under wine64;
+#   4. the DLLs import only from Windows, the C runtime, the compiler's runtime and each other.
+# Needs: g++-mingw-w64-x86-64-posix, wine64, libgtest-dev, libboost-dev, ninja-build.
+# Usage: bash tools/check-mingw.sh [BUILD-DIR (default build/mingw)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+build=$(realpath -m "${1:-build/mingw}")
+jobs=$(nproc 2>/dev/null || echo 2)
+toolchain=$src/cmake/toolchains/mingw-w64-x86_64.cmake
+triplet=x86_64-w64-mingw32
+cxx=$(command -v $triplet-g++-posix) || { echo "mingw-w64 (g++-mingw-w64-x86-64-posix) is not installed" >&2; exit 1; }
+wine=$(command -v wine64 || command -v /usr/lib/wine/wine64) \
+    || { echo "wine64 is not installed" >&2; exit 1; }
+mkdir -p "$build"
+log=$build/step.log
+quiet() { "$@" >"$log" 2>&1 || { tail -n 60 "$log"; echo "FAILED: $*"; exit 1; }; }
+
+# wine: its own prefix under the build folder, quiet, no prompts for Mono or Gecko; the DLLs of
+# the compiler's runtime (libstdc++, libgcc, winpthread) found through WINEPATH.
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+gcc_runtime=$(dirname "$("$cxx" -print-file-name=libstdc++-6.dll)")
+pthread_runtime=$(dirname "$("$cxx" -print-file-name=libwinpthread-1.dll)")
+winpath() {  # winpath DIR...: the folders as wine's Z: drive paths, ';'-separated
+    local out="" dir
+    for dir in "$@"; do out+="Z:${dir//\//\\};"; done
+    printf '%s' "${out%;}"
+}
+export WINEPATH
+WINEPATH=$(winpath "$gcc_runtime" "$pthread_runtime" "$build/lib/bin")
+quiet "$wine" wineboot --init
+echo "ok: wine prefix ready ($("$wine" --version))"
+
+# 1. GoogleTest and the Boost headers for the cross build.
+deps=$build/deps
+if [[ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]]; then
+    quiet cmake -S /usr/src/googletest -B "$build/gtest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$deps"
+    quiet cmake --build "$build/gtest" -j "$jobs"
+    quiet cmake --install "$build/gtest"
+fi
+mkdir -p "$deps/include"
+ln -sfn /usr/include/boost "$deps/include/boost"
+
+start=$SECONDS
+quiet cmake -S . -B "$build/lib" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DQRUTGEOM2D_WERROR=ON -DQRUTGEOM2D_BUILD_INDEX=ON \
+    -DQRUTGEOM2D_BUILD_EXAMPLES=OFF \
+    -DBoost_NO_BOOST_CMAKE=ON -DBoost_INCLUDE_DIR="$deps/include" \
+    -DGTest_DIR="$deps/lib/cmake/GTest" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/lib/bin" \
+    -DCMAKE_INSTALL_PREFIX="$build/prefix"
+quiet cmake --build "$build/lib" -j "$jobs"
+echo "ok: cross build with warnings as errors ($((SECONDS - start))s)"
+
+# 2. The unit tests under wine64. Left out: the out-of-memory cases that fail allocations made
+# inside the library. Windows has no symbol interposition, so a program's replacement of
+# operator new does not reach allocations inside a DLL (the Linux runs cover them).
+start=$SECONDS
+quiet ctest --test-dir "$build/lib" -j "$jobs" --output-on-failure --no-tests=error -L unit \
+    -E '^CompactVisitTest\.OutOfMemory' 
+grep -E 'tests passed|tests failed' "$log"
+echo "ok: unit tests under wine64 ($((SECONDS - start))s)"
+
+# 3. The installed package, used by hosts that see only the install folder.
+rm -rf "$build/prefix"
+quiet cmake --install "$build/lib"
+WINEPATH=$(winpath "$gcc_runtime" "$pthread_runtime" "$build/prefix/bin")
+for host in consumer consumer-index; do
+    quiet cmake -S "tests/$host" -B "$build/$host" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DQrUtGeom2D_DIR="$build/prefix/lib/cmake/QrUtGeom2D"
+    quiet cmake --build "$build/$host" -j "$jobs"
+    for exe in "$build/$host"/*.exe; do
+        "$wine" "$exe" >"$log" 2>&1 || { cat "$log"; echo "FAILED: $exe under wine64"; exit 1; }
+        tr -d '\r' <"$log" | head -n 1
+    done
+    echo "ok: installed-package host $host under wine64"
+done
+
+# 4. What the DLLs import.
+allowed='^(kernel32|msvcrt|ucrtbase|api-ms-win-.*|user32|advapi32|libstdc\+\+-6|libgcc_s_seh-1|libwinpthread-1|librereva|libvuzeduzu|libqrutgeom2d|libqrutgeom2dindex)\.dll$'
+for dll in "$build"/prefix/bin/*.dll; do
+    while read -r name; do
+        echo "$name" | tr 'A-Z' 'a-z' | grep -Eq "$allowed" \
+            || { echo "FAILED: $(basename "$dll") imports $name"; exit 1; }
+    done < <($triplet-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p')
+done
+echo "ok: the DLLs import only Windows, the C runtime and the compiler's runtime"
+echo "mingw-w64 check passed"
