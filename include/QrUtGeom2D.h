@@ -2,8 +2,8 @@
 // The whole core library in one include: the models, states, state managers, camera, text
 // form, observers, the entity and view layers they build on, the value types and the version.
 // The indexed model is a separate library (QrUtGeom2DIndex): include UtG2IndexedModel.h for it.
-//   #include <QrUtGeom2D/QrUtGeom2D.h>   with -I<prefix>/include
-//   #include "QrUtGeom2D.h"              with -I<prefix>/include/QrUtGeom2D
+// Either include form works: `<QrUtGeom2D/QrUtGeom2D.h>` with `-I<prefix>/include`, or
+// `"QrUtGeom2D.h"` with `-I<prefix>/include/QrUtGeom2D`.
 #ifndef QRUTGEOM2D_QRUTGEOM2D_H
 #define QRUTGEOM2D_QRUTGEOM2D_H
 

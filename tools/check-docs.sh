@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds the API reference with Doxygen (docs/Doxyfile.in) and fails on any warning: every
 # public class and member of the installed headers carries a /// line (or ///< after it).
+# The reference opens on the README, holds the guides of docs/, and has its search box.
 # Usage: bash tools/check-docs.sh [BUILD-DIR (default build/docs)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,4 +24,13 @@ if ! cmake --build "$build" --target docs >"$build/docs.log" 2>&1 || [[ -s "$war
     echo "bash tools/check-docs.sh again."
     exit 1
 fi
-echo "API reference built with no warning: $build/docs/html/index.html"
+# The reference opens on the README, holds each guide of docs/ and can be searched.
+html=$build/docs/html
+grep -q "Using it from your build" "$html/index.html" \
+    || { echo "FAILED: the main page is not the README ($html/index.html)"; exit 1; }
+for guide in docs/*.md; do
+    page="$html/md_docs_$(basename "$guide" .md).html"
+    [[ -f "$page" ]] || { echo "FAILED: $guide is not in the API reference ($page)"; exit 1; }
+done
+[[ -f "$html/search/search.js" ]] || { echo "FAILED: the API reference has no search"; exit 1; }
+echo "API reference built with no warning: $html/index.html (README as main page, the guides, search)"
