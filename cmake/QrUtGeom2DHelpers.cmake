@@ -40,20 +40,17 @@ endif()
 # standard-library and Boost template code instantiated inside stays local.
 set(QRUTGEOM2D_EXPORT_MAP "${CMAKE_CURRENT_LIST_DIR}/QrUtGeom2D.map")
 
-# Whether the libraries are installed into a folder the dynamic linker searches anyway
-# (/usr/lib/<multiarch>, /usr/lib, ...): there the installed programs and libraries carry no
-# RUNPATH (distributions' packages must not); anywhere else they find each other through
-# $ORIGIN, so the prefix can move.
-set(QRUTGEOM2D_SYSTEM_LIBDIR OFF)
-foreach(dir IN LISTS CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
-    get_filename_component(dir "${dir}" REALPATH)
-    get_filename_component(libdir "${CMAKE_INSTALL_FULL_LIBDIR}" REALPATH)
-    if(dir STREQUAL libdir)
-        set(QRUTGEOM2D_SYSTEM_LIBDIR ON)
-    endif()
-endforeach()
-# pkg-config files name plain absolute folders under the system prefixes; elsewhere they find
-# the prefix from their own place.
+# Installed programs and libraries find this project's shared libraries through a RUNPATH
+# relative to themselves ($ORIGIN), so an installed prefix can move (or be installed with
+# `cmake --install --prefix` elsewhere). Distribution packages (QRUTGEOM2D_DEBIAN_PACKAGES)
+# carry none, as distributions require: their libraries are in the linker's own folders.
+if(QRUTGEOM2D_DEBIAN_PACKAGES)
+    set(QRUTGEOM2D_RUNPATH OFF)
+else()
+    set(QRUTGEOM2D_RUNPATH ON)
+endif()
+# pkg-config files name the plain prefix under the system prefixes; elsewhere they find the
+# prefix from their own place.
 if(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$")
     set(QRUTGEOM2D_SYSTEM_PREFIX ON)
 else()
@@ -61,13 +58,13 @@ else()
 endif()
 
 # An installed program of this project (g2d-viewer, g2d-import): installed into the binary
-# folder with its own component (Viewer, Import), finding the shared libraries through a RUNPATH relative to
-# itself unless they are in a system folder.
+# folder with its own component (Viewer, Import), finding the shared libraries through a
+# RUNPATH relative to itself (see QRUTGEOM2D_RUNPATH).
 function(qrutgeom2d_install_tool target)
     if(NOT QRUTGEOM2D_INSTALL)
         return()
     endif()
-    if(NOT QRUTGEOM2D_SYSTEM_LIBDIR AND NOT APPLE AND NOT WIN32)
+    if(QRUTGEOM2D_RUNPATH AND NOT APPLE AND NOT WIN32)
         file(RELATIVE_PATH to_libdir "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
         set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libdir}")
     endif()
@@ -96,7 +93,7 @@ function(qrutgeom2d_library target macro_prefix)
         VERSION ${PROJECT_VERSION}
         SOVERSION ${QRUTGEOM2D_SOVERSION})
     if(type STREQUAL "SHARED_LIBRARY" AND NOT APPLE AND NOT WIN32)
-        if(NOT QRUTGEOM2D_SYSTEM_LIBDIR)
+        if(QRUTGEOM2D_RUNPATH)
             set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
         endif()
         set_target_properties(${target} PROPERTIES LINK_DEPENDS "${QRUTGEOM2D_EXPORT_MAP}")
@@ -110,25 +107,28 @@ function(qrutgeom2d_library target macro_prefix)
     qrutgeom2d_strict_warnings(${target})
 endfunction()
 
-# A pkg-config file for one installed library. Under /usr and /usr/local it names plain
-# absolute folders (pkg-config then drops the system ones); with other relative install
-# directories it finds the prefix from its own place (a moved prefix still works); absolute
-# install directories are kept as they are.
+# A pkg-config file for one installed library. Under /usr and /usr/local it names the plain
+# prefix (prefix=/usr, libdir=${prefix}/lib/<multiarch>), so pkg-config drops the system
+# folders from the flags (`pkg-config --define-variable=prefix=DIR` uses a copy elsewhere);
+# with other relative install directories it finds the prefix from its own place (a moved
+# prefix still works); absolute install directories are kept as they are.
 function(qrutgeom2d_pkgconfig name description requires libs static_defines)
-    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR QRUTGEOM2D_SYSTEM_PREFIX)
-        string(REGEX REPLACE "(.)/$" "\\1" PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+        set(PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
         set(PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
-        set(PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+    elseif(QRUTGEOM2D_SYSTEM_PREFIX)
+        string(REGEX REPLACE "(.)/$" "\\1" PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+        set(PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
     else()
         file(RELATIVE_PATH to_prefix "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
         string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
         set(PC_PREFIX "\${pcfiledir}/${to_prefix}")
         set(PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-        if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-            set(PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-        else()
-            set(PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-        endif()
+    endif()
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+        set(PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+    else()
+        set(PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
     endif()
     set(PC_NAME "${name}")
     set(PC_DESCRIPTION "${description}")
