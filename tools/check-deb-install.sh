@@ -33,7 +33,7 @@ done
 
 work=$(mktemp -d)
 cleanup() {
-    dpkg -r "${names[@]}" >"$work/remove.log" 2>&1 || cat "$work/remove.log"
+    dpkg --purge "${names[@]}" >"$work/remove.log" 2>&1 || cat "$work/remove.log"
     for name in "${names[@]}"; do
         if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "ok installed"; then
             echo "check-deb-install: $name is still installed" >&2
