@@ -5,6 +5,7 @@
 #ifndef ZNBASE_ZNMB2DT_H
 #define ZNBASE_ZNMB2DT_H
 
+#include "ZnBaseExport.h"
 #include "ZnV2DT.h"
 
 template <typename T>
@@ -93,5 +94,12 @@ private:
                static_cast<unsigned>(point.y - max.y <= tolerance);
     }
 };
+
+// MSVC DLLs: ReReva exports the float form (G2BsEntity holds a ZnMB2DT<float>;
+// siblings/src/ReReva/ValueInstances.cpp), its users import it. (GCC for Windows does not
+// export a template's inline members that way; it needs no dll-interface either.)
+#if defined(_MSC_VER) && !defined(REREVA_STATIC) && !defined(REREVA_BUILDING)
+extern template struct ZNBASE_API ZnMB2DT<float>;
+#endif
 
 #endif

@@ -8,11 +8,7 @@
 
 #include <iosfwd>
 
-#if defined(_WIN32)
-#define ZNBASE_API
-#else
-#define ZNBASE_API __attribute__((visibility("default")))
-#endif
+#include "ZnBaseExport.h"
 
 class ZNBASE_API ZnSerializableObj
 {

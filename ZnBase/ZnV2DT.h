@@ -4,6 +4,8 @@
 #ifndef ZNBASE_ZNV2DT_H
 #define ZNBASE_ZNV2DT_H
 
+#include "ZnBaseExport.h"
+
 template <typename T>
 struct ZnV2DT
 {
@@ -33,5 +35,12 @@ struct ZnV2DT
         y = T(0);
     }
 };
+
+// MSVC DLLs: ReReva exports the float form (G2BsEntity holds a ZnMB2DT<float>;
+// siblings/src/ReReva/ValueInstances.cpp), its users import it. (GCC for Windows does not
+// export a template's inline members that way; it needs no dll-interface either.)
+#if defined(_MSC_VER) && !defined(REREVA_STATIC) && !defined(REREVA_BUILDING)
+extern template struct ZNBASE_API ZnV2DT<float>;
+#endif
 
 #endif

@@ -4,6 +4,8 @@
 #ifndef VUZEDUZU_VRPOINT2D_H
 #define VUZEDUZU_VRPOINT2D_H
 
+#include "VuZeduzuExport.h"
+
 template <typename T>
 class VrPoint2D
 {
@@ -26,5 +28,13 @@ public:
     /// Not operator==.
     bool operator!=(const VrPoint2D& other) const { return !(*this == other); }
 };
+
+// MSVC DLLs: the specialisations that exported classes hold as data members are exported
+// by the viewer layer (siblings/src/VuZeduzu/ValueInstances.cpp) and imported by its users,
+// so those classes keep MSVC's dll-interface rule (no C4251).
+#if defined(_MSC_VER) && !defined(VUZEDUZU_STATIC) && !defined(VUZEDUZU_BUILDING)
+extern template class VUZEDUZU_API VrPoint2D<int>;
+extern template class VUZEDUZU_API VrPoint2D<double>;
+#endif
 
 #endif

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "VuZeduzuExport.h"
+
 template <typename T>
 class VrRegion2D
 {
@@ -66,5 +68,13 @@ private:
         }
     }
 };
+
+// MSVC DLLs: the specialisations that exported classes hold as data members are exported
+// by the viewer layer (siblings/src/VuZeduzu/ValueInstances.cpp) and imported by its users,
+// so those classes keep MSVC's dll-interface rule (no C4251).
+#if defined(_MSC_VER) && !defined(VUZEDUZU_STATIC) && !defined(VUZEDUZU_BUILDING)
+extern template class VUZEDUZU_API VrRegion2D<int>;
+extern template class VUZEDUZU_API VrRegion2D<double>;
+#endif
 
 #endif

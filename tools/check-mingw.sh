@@ -7,7 +7,8 @@
 #   2. every unit test under wine64 (through CMake's emulator);
 #   3. the installed package: a find_package host of the core and one of the index, built
 #      against the install folder alone and run under wine64;
-#   4. the DLLs import only from Windows, the C runtime, the compiler's runtime and each other.
+#   4. the DLLs import only from Windows, the C runtime, the compiler's runtime and each other;
+#   5. the exported classes keep MSVC's dll-interface rule (tools/check-dll-interface.py).
 # Needs: g++-mingw-w64-x86-64-posix, wine64, libgtest-dev, libboost-dev, ninja-build.
 # Usage: bash tools/check-mingw.sh [BUILD-DIR (default build/mingw)]
 set -euo pipefail
@@ -93,4 +94,11 @@ for dll in "$build"/prefix/bin/*.dll; do
     done < <($triplet-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p')
 done
 echo "ok: the DLLs import only Windows, the C runtime and the compiler's runtime"
+
+# 5. MSVC's C4251/C4275, read off the headers as a Windows compiler sees them.
+if command -v clang++ >/dev/null; then
+    python3 tools/check-dll-interface.py | tail -n 1
+else
+    echo "note: clang++ is not installed; the dll-interface check is skipped"
+fi
 echo "mingw-w64 check passed"
