@@ -184,6 +184,12 @@ if ((built)); then
     fi
     echo "ok: add_subdirectory (static libraries unless BUILD_SHARED_LIBS says otherwise)"
 
+    # The rest does not depend on the libraries this run installed: the shared run does it.
+    if [[ "$shared" == OFF ]]; then
+        echo "install check passed (static libraries)"
+        exit 0
+    fi
+
     # QRUTGEOM2D_BUILD_INDEX: ON without Boost fails the configure and says why; OFF builds none.
     if cmake -S tests/subproject -B "$work/sub-on" -G Ninja -DQRUTGEOM2D_SOURCE_DIR="$src" \
         -DQRUTGEOM2D_BUILD_INDEX=ON -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON >"$work/log" 2>&1; then
