@@ -63,12 +63,13 @@ quiet cmake -S . -B "$build/lib" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
 quiet cmake --build "$build/lib" -j "$jobs"
 echo "ok: cross build with warnings as errors ($((SECONDS - start))s)"
 
-# 2. The unit tests under wine64. Left out: the out-of-memory cases that fail allocations made
-# inside the library. Windows has no symbol interposition, so a program's replacement of
-# operator new does not reach allocations inside a DLL (the Linux runs cover them).
+# 2. The unit tests under wine64. Left out: the allocation-failure tests (the cases named
+# OutOfMemory..., the AllocationFailure suite), which fail allocations made inside the library.
+# Windows has no symbol interposition, so a program's replacement of operator new does not
+# reach allocations inside a DLL (the Linux runs cover them).
 start=$SECONDS
 quiet ctest --test-dir "$build/lib" -j "$jobs" --output-on-failure --no-tests=error -L unit \
-    -E '^CompactVisitTest\.OutOfMemory' 
+    -E 'OutOfMemory|^AllocationFailure\.'
 grep -E 'tests passed|tests failed' "$log"
 echo "ok: unit tests under wine64 ($((SECONDS - start))s)"
 
