@@ -39,5 +39,13 @@ int main()
 CPP
 "$cxx" "${flags[@]}" -I"$inc" "$work/umbrella.cpp" 2>"$work/log" \
     || { cat "$work/log"; echo "FAILED: <QrUtGeom2D/QrUtGeom2D.h> does not declare the core"; failed=1; }
+# The umbrella names every core header (the index and the export macros excepted).
+for header in "${headers[@]}"; do
+    case "$header" in
+        QrUtGeom2D.h | UtG2IndexedModel.h | *Export.h) continue ;;
+    esac
+    grep -q "^#include \"$header\"" "$inc/QrUtGeom2D/QrUtGeom2D.h" \
+        || { echo "FAILED: QrUtGeom2D.h does not include $header"; failed=1; }
+done
 ((failed == 0)) || exit 1
 echo "ok: ${#headers[@]} installed headers compile alone in both include forms; QrUtGeom2D.h has the core"
