@@ -78,6 +78,7 @@ rm -rf "$build/prefix"
 quiet cmake --install "$build/lib"
 WINEPATH=$(winpath "$gcc_runtime" "$pthread_runtime" "$build/prefix/bin")
 for host in consumer consumer-index; do
+    rm -rf "${build:?}/$host"  # a fresh host each time: its cache must not keep an old version
     quiet cmake -S "tests/$host" -B "$build/$host" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DQrUtGeom2D_DIR="$build/prefix/lib/cmake/QrUtGeom2D"
     quiet cmake --build "$build/$host" -j "$jobs"
