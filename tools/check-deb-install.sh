@@ -64,7 +64,10 @@ cat >"$work/roads.geojson" <<'JSON'
    {"type": "Point", "coordinates": [50, 50]}}]}
 JSON
 quiet g2d-import "$work/roads.geojson" "$work/roads.g2d"
-[[ "$(head -n 1 "$work/roads.g2d")" == 3 ]] || { cat "$work/roads.g2d"; echo "FAILED: g2d-import output"; exit 1; }
+# The three features come out as two polylines and a circle (with whatever layer and origin
+# records the import adds around them).
+[[ "$(grep -c 'Polyline ' "$work/roads.g2d")" == 2 && "$(grep -c 'Circle ' "$work/roads.g2d")" == 1 ]] \
+    || { cat "$work/roads.g2d"; echo "FAILED: g2d-import output"; exit 1; }
 echo "ok: g2d-import wrote $(head -n 1 "$work/roads.g2d") entities: $(tail -n 1 "$work/log")"
 for args in "--bench --software --size 320x240 --frames 3 --entities 2000" \
             "--bench --software --size 320x240 --frames 3 $work/roads.g2d"; do
