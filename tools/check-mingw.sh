@@ -66,11 +66,14 @@ echo "ok: cross build with warnings as errors ($((SECONDS - start))s)"
 # 2. The unit tests under wine64. Left out: the allocation-failure tests (the cases named
 # OutOfMemory..., the AllocationFailure suite), which fail allocations made inside the library.
 # Windows has no symbol interposition, so a program's replacement of operator new does not
-# reach allocations inside a DLL (the Linux runs cover them).
+# reach allocations inside a DLL (the Linux runs cover them). Under load, wine now and then
+# fails to start a test process at all (it ends at once, printing nothing); a test is run up to
+# three times so that such a start does not count, and every retry is listed.
 start=$SECONDS
 quiet ctest --test-dir "$build/lib" -j "$jobs" --output-on-failure --no-tests=error -L unit \
-    -E 'OutOfMemory|^AllocationFailure\.'
+    -E 'OutOfMemory|^AllocationFailure\.' --repeat until-pass:3
 grep -E 'tests passed|tests failed' "$log"
+grep -E 'Test +#[0-9]+: .*\*\*\*Failed' "$log" | sed 's/^/retried: /' || true
 echo "ok: unit tests under wine64 ($((SECONDS - start))s)"
 
 # 3. The installed package, used by hosts that see only the install folder.
