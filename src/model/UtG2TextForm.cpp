@@ -503,6 +503,23 @@ char* WriteNan(char* out, T value)
     return out;
 }
 
+// Hands a field's text to the stream buffer as an unformatted write does: badbit when it takes
+// less, an exception from the buffer as the standard functions treat it, unitbuf honoured.
+void PutText(std::ostream& os, const char* data, std::streamsize length)
+{
+    try {
+        if (os.rdbuf()->sputn(data, length) != length) {
+            os.setstate(std::ios_base::badbit);
+        }
+    } catch (...) {
+        SetBadAndRethrowIfAsked(os);
+        return;
+    }
+    if ((os.flags() & std::ios_base::unitbuf) != 0) {
+        os.flush();
+    }
+}
+
 template <typename T>
 void WriteNumberText(std::ostream& os, T value, bool leadingSpace)
 {
@@ -522,18 +539,7 @@ void WriteNumberText(std::ostream& os, T value, bool leadingSpace)
     if (last == nullptr) {
         last = std::to_chars(first, text.data() + text.size(), value).ptr;
     }
-    const std::streamsize length = last - text.data();
-    try {
-        if (os.rdbuf()->sputn(text.data(), length) != length) {
-            os.setstate(std::ios_base::badbit);
-        }
-    } catch (...) {
-        SetBadAndRethrowIfAsked(os);
-        return;
-    }
-    if ((os.flags() & std::ios_base::unitbuf) != 0) {
-        os.flush();
-    }
+    PutText(os, text.data(), last - text.data());
 }
 
 }  // namespace
@@ -773,22 +779,9 @@ void WriteStringField(std::ostream& os, const char* text, std::size_t size)
     if (!Ready(os, false)) {
         return;
     }
+    // Made whole before the stream is touched: out of memory leaves the stream as it was.
     const std::string field = StringFieldText(text, size);
-    const auto length = static_cast<std::streamsize>(field.size());
-    try {
-        if (os.rdbuf()->sputn(field.data(), length) != length) {
-            os.setstate(std::ios_base::badbit);
-        }
-    } catch (const std::bad_alloc&) {
-        SetBadQuietly(os);
-        throw;
-    } catch (...) {
-        SetBadAndRethrowIfAsked(os);
-        return;
-    }
-    if ((os.flags() & std::ios_base::unitbuf) != 0) {
-        os.flush();
-    }
+    PutText(os, field.data(), static_cast<std::streamsize>(field.size()));
 }
 
 // Takes a string field from the stream buffer into `text`; false at the first fault, with
