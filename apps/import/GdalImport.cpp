@@ -348,8 +348,10 @@ std::string FieldCode(const OGRFeature& feature, int index)
     return code;
 }
 
-// The colour a feature's style gives it (a pen, a brush or a label), if any.
-bool StyleColour(OGRFeature& feature, int& r, int& g, int& b)
+// Hands each part of the feature's style to `visit` until it returns true; false when the
+// feature has no style, or no part made `visit` return true.
+template <typename Visit>
+bool AnyStylePart(OGRFeature& feature, Visit visit)
 {
     const char* style = feature.GetStyleString();
     if (style == nullptr || *style == '\0') {
@@ -361,57 +363,59 @@ bool StyleColour(OGRFeature& feature, int& r, int& g, int& b)
     }
     for (int i = 0; i < manager.GetPartCount(); ++i) {
         std::unique_ptr<OGRStyleTool> tool(manager.GetPart(i));
-        if (!tool) {
-            continue;
-        }
-        GBool unset = TRUE;
-        const char* colour = nullptr;
-        if (tool->GetType() == OGRSTCPen) {
-            colour = static_cast<OGRStylePen*>(tool.get())->Color(unset);
-        } else if (tool->GetType() == OGRSTCBrush) {
-            colour = static_cast<OGRStyleBrush*>(tool.get())->ForeColor(unset);
-        } else if (tool->GetType() == OGRSTCLabel) {
-            colour = static_cast<OGRStyleLabel*>(tool.get())->ForeColor(unset);
-        }
-        int a = 0;
-        if (!unset && colour != nullptr && tool->GetRGBFromString(colour, r, g, b, a)) {
+        if (tool && visit(*tool)) {
             return true;
         }
     }
     return false;
 }
 
-// The label of a point feature's style (DXF TEXT and MTEXT come so), if any.
+// The colour a feature's style gives it (a pen, a brush or a label), if any.
+bool StyleColour(OGRFeature& feature, int& r, int& g, int& b)
+{
+    return AnyStylePart(feature, [&](OGRStyleTool& tool) {
+        GBool unset = TRUE;
+        const char* colour = nullptr;
+        if (tool.GetType() == OGRSTCPen) {
+            colour = static_cast<OGRStylePen&>(tool).Color(unset);
+        } else if (tool.GetType() == OGRSTCBrush) {
+            colour = static_cast<OGRStyleBrush&>(tool).ForeColor(unset);
+        } else if (tool.GetType() == OGRSTCLabel) {
+            colour = static_cast<OGRStyleLabel&>(tool).ForeColor(unset);
+        }
+        int a = 0;
+        return !unset && colour != nullptr && tool.GetRGBFromString(colour, r, g, b, a);
+    });
+}
+
+// The label of a point feature's style (DXF TEXT and MTEXT come so), if any: the first label
+// part decides.
 bool StyleLabel(OGRFeature& feature, float& height, float& angle, std::string& text)
 {
     const char* style = feature.GetStyleString();
     if (style == nullptr || std::strstr(style, "LABEL") == nullptr) {
         return false;
     }
-    OGRStyleMgr manager;
-    if (!manager.InitFromFeature(&feature)) {
-        return false;
-    }
-    for (int i = 0; i < manager.GetPartCount(); ++i) {
-        std::unique_ptr<OGRStyleTool> tool(manager.GetPart(i));
-        if (!tool || tool->GetType() != OGRSTCLabel) {
-            continue;
-        }
-        auto* label = static_cast<OGRStyleLabel*>(tool.get());
-        label->SetUnit(OGRSTUGround, 1.0);
-        GBool unset = TRUE;
-        const char* string = label->TextString(unset);
-        if (unset || string == nullptr) {
+    bool found = false;
+    AnyStylePart(feature, [&](OGRStyleTool& tool) {
+        if (tool.GetType() != OGRSTCLabel) {
             return false;
         }
-        text = string;
-        const double size = label->Size(unset);
-        height = static_cast<float>(!unset && std::isfinite(size) && size > 0.0 ? size : 1.0);
-        const double degrees = label->Angle(unset);
-        angle = static_cast<float>(!unset && std::isfinite(degrees) ? degrees : 0.0);
-        return true;
-    }
-    return false;
+        auto& label = static_cast<OGRStyleLabel&>(tool);
+        label.SetUnit(OGRSTUGround, 1.0);
+        GBool unset = TRUE;
+        const char* string = label.TextString(unset);
+        if (!unset && string != nullptr) {
+            text = string;
+            const double size = label.Size(unset);
+            height = static_cast<float>(!unset && std::isfinite(size) && size > 0.0 ? size : 1.0);
+            const double degrees = label.Angle(unset);
+            angle = static_cast<float>(!unset && std::isfinite(degrees) ? degrees : 0.0);
+            found = true;
+        }
+        return true;  // the first label part decides
+    });
+    return found;
 }
 
 // The text of a coordinate system the exporter gives back to GDAL: "AUTHORITY:CODE" where the
