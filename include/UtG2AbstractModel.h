@@ -110,7 +110,9 @@ protected:
     /// Registered observers, in order; not owned. While a pass of NotityAll runs, a removed
     /// registration stays as a null entry until the outermost pass ends (a derived model that
     /// walks the list skips null entries).
+    UTG2_STD_MEMBERS_BEGIN
     std::list<UtG2Observer*> m_Listeners;
+    UTG2_STD_MEMBERS_END
 
     /// While at least one hold is taken, NotityAll calls no observer (the message is dropped).
     /// For a derived model that stores many entities through the virtual Add as one change

@@ -59,7 +59,9 @@ protected:
     /// Copies the same six members; self-assignment changes nothing.
     UtG2AbstractState& operator=(const UtG2AbstractState& other);
 
-    std::string m_Name;             ///< fixed for the object's life
+    UTG2_STD_MEMBERS_BEGIN
+    std::string m_Name;  ///< fixed for the object's life
+    UTG2_STD_MEMBERS_END
     VrPoint2D<int> m_DownPoint;     ///< position of the last left-button press
     VrPoint2D<int> m_CurrentPoint;  ///< last position of a left press, release or move
     bool m_LButtonDown;             ///< true from a left press until the next left release

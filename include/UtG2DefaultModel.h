@@ -269,9 +269,10 @@ protected:
 private:
     // The entity list (its nodes in the model's own pool), the pointer table from each held
     // entity to its node and the revision, behind one pointer: this class's layout does not
-    // change with them, and no derived class compiles against them.
+    // change with them, and no derived class compiles against them. A plain pointer, never
+    // null, owned by this model: no standard-library object is part of the exported layout.
     struct Impl;
-    std::unique_ptr<Impl> m_Impl;
+    Impl* m_Impl;
 
     // Stores a new heap entity through the virtual Add; deletes it unless the model kept it.
     bool AddOrDelete(G2BsEntity* entity);

@@ -49,13 +49,18 @@ protected:
     /// The held states in registration order, never null, each object once; the current
     /// state is null or one of them. Derived managers may read it but must not change it:
     /// the private ownership list below has to stay in step with it.
+    UTG2_STD_MEMBERS_BEGIN
     std::list<UtG2AbstractState*> m_States;
+    UTG2_STD_MEMBERS_END
 
 private:
     // One shared block per state, in the same order as m_States: copies of a manager share
     // the blocks, and a block deletes its state when the last manager holding it lets go.
+    // The list sits behind a plain pointer, never null, so that no standard-library object is
+    // part of this exported class's layout.
     struct StateHold;
-    std::list<std::shared_ptr<StateHold>> m_Holds;
+    struct Holds;
+    Holds* m_Holds;
 
     void ReleaseAll();
 };

@@ -140,8 +140,8 @@ protected:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_Impl;  ///< the index; must hold exactly the held entities
-    float m_PickReach;             ///< pick reach around each entity's box, >= 0
+    Impl* m_Impl;       ///< the index, owned, never null; must hold exactly the held entities
+    float m_PickReach;  ///< pick reach around each entity's box, >= 0
 
     /// Builds the index anew from the list; on std::bad_alloc leaves none (the list answers).
     void RebuildIndex();

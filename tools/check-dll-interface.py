@@ -10,9 +10,10 @@ compiler sees them (clang's syntax tree for the x86_64-w64-mingw32 target, with 
 headers and _MSC_VER defined) and lists every such base and member of the library's exported
 classes.
 
-Known members that still break the rule are listed, each with its reason, in
-tools/dll-interface-pending.txt (one `Class::member` a line); the check fails on any other,
-and on a listed one that no longer breaks it (so the list only shrinks).
+The only members allowed to break C4251 are protected ones of standard-library type that
+derived classes reach by name, declared between UTG2_STD_MEMBERS_BEGIN and
+UTG2_STD_MEMBERS_END (include/UtG2Export.h), which turn the warning off around them for MSVC;
+the check fails on any other member or base.
 Usage: python3 tools/check-dll-interface.py [CLANG++ (default clang++)]
 """
 import json
@@ -80,7 +81,7 @@ def main():
         with open(version, "w") as f:
             f.write("#define QRUTGEOM2D_VERSION_MAJOR 0\n#define QRUTGEOM2D_VERSION_STRING \"0\"\n")
         # _MSC_VER: the headers' MSVC-only declarations (the exported value templates).
-        cmd = [clang, "--target=" + TRIPLET, "-D_MSC_VER=1930", "-std=c++17", "-nostdinc", "-nostdinc++",
+        cmd = [clang, "--target=" + TRIPLET, "-D_MSC_VER=1930", "-fms-extensions", "-std=c++17", "-nostdinc", "-nostdinc++",
                *mingw_includes(), "-I" + tmp, "-I" + ROOT, "-I" + os.path.join(ROOT, "include"),
                "-I" + os.path.join(ROOT, "siblings"), "-fsyntax-only", "-Xclang",
                "-ast-dump=json", source]
@@ -164,26 +165,32 @@ def main():
                 found.append((f"{full}::{child['name']}",
                               f"C4251 {full}::{child['name']} is a {shown}, which has no dll-interface"))
 
-    pending_path = os.path.join(ROOT, "tools", "dll-interface-pending.txt")
-    pending = set()
-    if os.path.exists(pending_path):
-        for line in open(pending_path):
-            line = line.split("#", 1)[0].strip()
-            if line:
-                pending.add(line)
     keys = {k for k, _ in found}
-    new = [(k, m) for k, m in found if k not in pending]
-    gone = sorted(pending - keys)
+    kept = kept_members()
+    bad = [(k, m) for k, m in found if (k.rsplit("::", 1)[-1], k.split("::")[0]) not in kept]
     for k, m in found:
-        print(("pending: " if k in pending else "FAILED: ") + m)
-    for k in gone:
-        print(f"FAILED: {k} is listed in tools/dll-interface-pending.txt but keeps the rule now; "
-              "remove the line")
-    if new or gone:
+        print(("kept: " if (k, m) not in bad else "FAILED: ") + m)
+    if bad:
         sys.exit(1)
     print(f"ok: {len(classes)} exported classes checked against MSVC's dll-interface rule "
-          f"(C4251, C4275); {len(found)} pending in tools/dll-interface-pending.txt")
+          f"(C4251, C4275); {len(keys) - len(bad)} protected members of standard-library type "
+          "kept between UTG2_STD_MEMBERS_BEGIN and UTG2_STD_MEMBERS_END")
 
+
+def kept_members():
+    """(member, class) pairs declared between UTG2_STD_MEMBERS_BEGIN and _END in a public
+    header: the warning is turned off around exactly these. The class is the one whose
+    header (include/<Class>.h) holds the region, one exported class to a header."""
+    kept = set()
+    include = os.path.join(ROOT, "include")
+    for name in os.listdir(include):
+        if not name.endswith(".h"):
+            continue
+        text = open(os.path.join(include, name)).read()
+        for region in re.findall(r"UTG2_STD_MEMBERS_BEGIN\n(.*?)UTG2_STD_MEMBERS_END", text, re.S):
+            for member in re.findall(r"\b(m_[A-Za-z0-9_]+)\s*(?:=[^;]*)?;", region):
+                kept.add((member, name[:-2]))
+    return kept
 
 if __name__ == "__main__":
     main()

@@ -425,14 +425,14 @@ void UtG2IndexedModel::IndexChanged()
 }
 
 UtG2IndexedModel::UtG2IndexedModel(float pickReach)
-    : m_Impl(std::make_unique<Impl>()), m_PickReach(pickReach >= 0.0F ? pickReach : 0.0F)
+    : m_Impl(new Impl), m_PickReach(pickReach >= 0.0F ? pickReach : 0.0F)
 {
     m_Impl->built = true;
     m_Impl->revision = Revision();
 }
 
 UtG2IndexedModel::UtG2IndexedModel(const UtG2IndexedModel& other)
-    : UtG2DefaultModel(other), m_Impl(std::make_unique<Impl>()), m_PickReach(other.m_PickReach)
+    : UtG2DefaultModel(other), m_Impl(new Impl), m_PickReach(other.m_PickReach)
 {
     RebuildIndex();
 }
@@ -459,7 +459,10 @@ UtG2IndexedModel& UtG2IndexedModel::operator=(const UtG2IndexedModel& other)
     return *this;
 }
 
-UtG2IndexedModel::~UtG2IndexedModel() = default;
+UtG2IndexedModel::~UtG2IndexedModel()
+{
+    delete m_Impl;
+}
 
 // --- text form ---------------------------------------------------------------------------
 

@@ -211,10 +211,10 @@ const std::string& RedrawMessage()
 
 }  // namespace
 
-UtG2DefaultModel::UtG2DefaultModel() : m_Impl(std::make_unique<Impl>()) {}
+UtG2DefaultModel::UtG2DefaultModel() : m_Impl(new Impl) {}
 
 UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other)
-    : UtG2AbstractModel(other), m_Impl(std::make_unique<Impl>())
+    : UtG2AbstractModel(other), m_Impl(new Impl)
 {
     try {
         m_Impl->table.Reserve(other.m_Impl->elements.size());
@@ -231,6 +231,7 @@ UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other)
         }
     } catch (...) {
         DeleteAll();
+        delete m_Impl;
         throw;
     }
 }
@@ -261,7 +262,7 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
     auto fresh = std::make_unique<Impl>();
     fresh->Reserve(clones.size());
     fresh->revision = m_Impl->revision + 1;
-    std::unique_ptr<Impl> former = std::exchange(m_Impl, std::move(fresh));
+    std::unique_ptr<Impl> former(std::exchange(m_Impl, fresh.release()));
     HoldAnnouncements();
     try {
         for (std::unique_ptr<G2BsEntity>& clone : clones) {
@@ -277,7 +278,7 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
         ReleaseAnnouncements();
         // The clones stored so far leave with the fresh bookkeeping; the former come back.
         const std::uint64_t revision = m_Impl->revision + 1;
-        std::unique_ptr<Impl> stored = std::exchange(m_Impl, std::move(former));
+        std::unique_ptr<Impl> stored(std::exchange(m_Impl, former.release()));
         m_Impl->revision = revision;
         stored->DeleteAll();
         throw;
@@ -290,6 +291,7 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
 UtG2DefaultModel::~UtG2DefaultModel()
 {
     DeleteAll();
+    delete m_Impl;
 }
 
 // --- text form ---------------------------------------------------------------------------
@@ -615,7 +617,7 @@ void UtG2DefaultModel::Compact()
         impl->table.Insert(entity, std::prev(impl->elements.end()));
     }
     impl->revision = m_Impl->revision + 1;  // a visit under way walks the old nodes: it ends
-    m_Impl.swap(impl);
+    impl.reset(std::exchange(m_Impl, impl.release()));
 }
 
 // --- bookkeeping -------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "UtG2DefaultStateMngr.h"
 
+#include <list>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -17,10 +19,14 @@ struct UtG2DefaultStateMngr::StateHold
     UtG2AbstractState* state;
 };
 
-UtG2DefaultStateMngr::UtG2DefaultStateMngr() = default;
+// The shares, one per entry of m_States and in its order.
+struct UtG2DefaultStateMngr::Holds : std::list<std::shared_ptr<StateHold>>
+{};
+
+UtG2DefaultStateMngr::UtG2DefaultStateMngr() : m_Holds(new Holds) {}
 
 UtG2DefaultStateMngr::UtG2DefaultStateMngr(const UtG2DefaultStateMngr& other)
-    : UtG2AbstractStateMngr(other), m_States(other.m_States), m_Holds(other.m_Holds)
+    : UtG2AbstractStateMngr(other), m_States(other.m_States), m_Holds(new Holds(*other.m_Holds))
 {}
 
 UtG2DefaultStateMngr& UtG2DefaultStateMngr::operator=(const UtG2DefaultStateMngr& other)
@@ -31,10 +37,10 @@ UtG2DefaultStateMngr& UtG2DefaultStateMngr::operator=(const UtG2DefaultStateMngr
     // Copy the source's lists first: if that runs out of memory, nothing has changed. A
     // state both managers hold survives the release below through the source's share.
     std::list<UtG2AbstractState*> states(other.m_States);
-    std::list<std::shared_ptr<StateHold>> holds(other.m_Holds);
+    Holds holds(*other.m_Holds);
     UtG2AbstractStateMngr::operator=(other);
     m_States.swap(states);
-    m_Holds.swap(holds);
+    m_Holds->swap(holds);
     // The former states now sit in the locals: release them last-registered first.
     while (!holds.empty()) {
         holds.pop_back();
@@ -45,15 +51,16 @@ UtG2DefaultStateMngr& UtG2DefaultStateMngr::operator=(const UtG2DefaultStateMngr
 UtG2DefaultStateMngr::~UtG2DefaultStateMngr()
 {
     ReleaseAll();
+    delete m_Holds;
 }
 
 void UtG2DefaultStateMngr::ReleaseAll()
 {
     // The entry leaves both lists before its state may be deleted, so the list never holds
     // a deleted pointer, even while a state's destructor runs.
-    while (!m_Holds.empty()) {
-        std::shared_ptr<StateHold> hold = std::move(m_Holds.back());
-        m_Holds.pop_back();
+    while (!m_Holds->empty()) {
+        std::shared_ptr<StateHold> hold = std::move(m_Holds->back());
+        m_Holds->pop_back();
         if (!m_States.empty()) {
             m_States.pop_back();
         }
@@ -87,7 +94,7 @@ bool UtG2DefaultStateMngr::RegisitState(const std::string& name, UtG2AbstractSta
     }
     hold.back()->state = state;
     m_States.splice(m_States.end(), entry);
-    m_Holds.splice(m_Holds.end(), hold);
+    m_Holds->splice(m_Holds->end(), hold);
     return true;
 }
 
