@@ -9,7 +9,8 @@
 #      against the install folder alone and run under wine64;
 #   4. the DLLs import only from Windows, the C runtime, the compiler's runtime and each other;
 #   5. the exported classes keep MSVC's dll-interface rule (tools/check-dll-interface.py);
-#   6. the library proper includes no POSIX-only header (mingw-w64 has some of them, so the
+#   6. the library proper includes no POSIX-only header outside a Linux-only guard (mingw-w64
+#      has some of them, so the
 #      cross build alone would not show it).
 # Needs: g++-mingw-w64-x86-64-posix, wine64, libgtest-dev, libboost-dev, ninja-build.
 # Usage: bash tools/check-mingw.sh [BUILD-DIR (default build/mingw)]
@@ -108,9 +109,18 @@ if command -v clang++ >/dev/null; then
 else
     echo "note: clang++ is not installed; the dll-interface check is skipped"
 fi
-# 6. No POSIX-only header in the library proper (the standard library only).
+# 6. No POSIX-only header in the library proper (the standard library only), except one that
+#    the line just before confines to Linux (`#if defined(__linux__)`), for a Linux-only
+#    refinement such as huge-page advice that other systems simply go without.
 posix='^\s*#\s*include\s*<(unistd|pthread|dlfcn|fcntl|dirent|poll|termios|strings|libgen|glob|fnmatch|sched|semaphore|spawn|syslog|pwd|grp|netdb)\.h>|^\s*#\s*include\s*<(sys|netinet|arpa)/'
-if grep -rnE "$posix" include src ZnBase siblings; then
+unconfined=0
+while IFS=: read -r file line _; do
+    if ! sed -n "$((line - 1))p" "$file" | grep -qE '^\s*#\s*if\s+defined\(__linux__\)\s*$'; then
+        echo "$file:$line: $(sed -n "${line}p" "$file")"
+        unconfined=1
+    fi
+done < <(grep -rnE "$posix" include src ZnBase siblings || true)
+if ((unconfined)); then
     echo "FAILED: the library proper includes POSIX-only headers (above)"; exit 1
 fi
 echo "ok: no POSIX-only header in include/, src/, ZnBase/, siblings/"
