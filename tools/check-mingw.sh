@@ -10,8 +10,7 @@
 #   4. the DLLs import only from Windows, the C runtime, the compiler's runtime and each other;
 #   5. the exported classes keep MSVC's dll-interface rule (tools/check-dll-interface.py);
 #   6. the library proper includes no POSIX-only header outside a Linux-only guard (mingw-w64
-#      has some of them, so the
-#      cross build alone would not show it).
+#      has some of them, so the cross build alone would not show it).
 # Needs: g++-mingw-w64-x86-64-posix, wine64, libgtest-dev, libboost-dev, ninja-build.
 # Usage: bash tools/check-mingw.sh [BUILD-DIR (default build/mingw)]
 set -euo pipefail
