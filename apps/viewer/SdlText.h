@@ -29,8 +29,18 @@ public:
     int LineHeight() const { return m_LineHeight; }
     /// Width of `text` in pixels.
     int Width(const std::string& text);
+    /// Height of the font above its baseline, in pixels.
+    int Ascent() const { return m_Ascent; }
     /// Draws `text` with its top-left corner at (x, y); returns its width.
     int Draw(const std::string& text, int x, int y, SDL_Color colour);
+    /// Draws `text` scaled to `pixelsHigh` above the baseline (Ascent() at its own size) and
+    /// turned `degrees` counterclockwise about its baseline's start (x, y), as a text entity
+    /// or an SVG text is placed. False when nothing was drawn.
+    bool DrawTurned(const std::string& text, int x, int y, double pixelsHigh, double degrees,
+                    SDL_Color colour);
+    /// The box on screen that DrawTurned covers with the same arguments; its width and
+    /// height are 0 when there is no font or no text.
+    SDL_Rect TurnedBox(const std::string& text, int x, int y, double pixelsHigh, double degrees);
     /// Forgets textures not drawn since the last call (call once per frame).
     void EndFrame();
 
@@ -42,9 +52,12 @@ private:
         int height;
         bool used;
     };
+    Line* Rendered(const std::string& text, SDL_Color colour);
+
     SDL_Renderer* m_Renderer;
     TTF_Font* m_Font = nullptr;
     int m_LineHeight = 14;
+    int m_Ascent = 11;
     std::string m_Problem;
     std::unordered_map<std::string, Line> m_Lines;  ///< key: colour and text
 };

@@ -82,12 +82,13 @@ int RunFileBench(ViewerWindow& window, SDL_Renderer* renderer, const FileBenchSe
         VrRegion2D<double> region;
         double median;
         std::size_t drawn;
+        std::size_t labels;
         std::unique_ptr<UtG2IndexedModel> onScreen;
     };
-    View views[] = {{"whole drawing", 1.0, {}, 0.0, 0, nullptr},
-                    {"zoomed in x4", 4.0, {}, 0.0, 0, nullptr},
-                    {"zoomed in x20", 20.0, {}, 0.0, 0, nullptr},
-                    {"zoomed in x100", 100.0, {}, 0.0, 0, nullptr}};
+    View views[] = {{"whole drawing", 1.0, {}, 0.0, 0, 0, nullptr},
+                    {"zoomed in x4", 4.0, {}, 0.0, 0, 0, nullptr},
+                    {"zoomed in x20", 20.0, {}, 0.0, 0, 0, nullptr},
+                    {"zoomed in x100", 100.0, {}, 0.0, 0, 0, nullptr}};
     window.FitAll();
     const VrRegion2D<double> fitted = window.Camera().GetViewRegion();
     const double cx = settings.haveCentre ? settings.centreX : (fitted.xMin + fitted.xMax) / 2.0;
@@ -101,6 +102,7 @@ int RunFileBench(ViewerWindow& window, SDL_Renderer* renderer, const FileBenchSe
         window.DrawFrame();  // warm-up: the polylines build their levels for this zoom
         view.median = MedianFrameMs(window, settings.frames);
         view.drawn = window.Draw().GetDrawnCount();
+        view.labels = window.LabelsDrawn().size();
         if (view.zoom != 1.0) {
             view.onScreen = std::make_unique<UtG2IndexedModel>();
             for (G2BsEntity* entity :
@@ -110,8 +112,12 @@ int RunFileBench(ViewerWindow& window, SDL_Renderer* renderer, const FileBenchSe
         }
     }
     for (View& view : views) {
-        std::printf("%s: median frame %.2f ms (%zu entities drawn)", view.name, view.median,
+        std::printf("%s: median frame %.2f ms (%zu entities drawn", view.name, view.median,
                     view.drawn);
+        if (view.labels > 0) {
+            std::printf(", %zu labels", view.labels);
+        }
+        std::printf(")");
         if (view.onScreen) {
             window.ReplaceModel(std::move(view.onScreen));
             window.Camera().SetViewRegion(view.region);

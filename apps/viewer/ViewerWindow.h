@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include "LabelPlacer.h"
 #include "SdlDrawMngr.h"
 #include "SdlText.h"
 #include "UtG2DefaultStateMngr.h"
@@ -21,7 +22,7 @@
 #include "ViewerCommands.h"
 #include "ViewerDocument.h"
 #include "ViewerFiles.h"
-#include "LabelPlacer.h"
+#include "ViewerLabels.h"
 #include "ViewerLayers.h"
 #include "ViewerNavigation.h"
 #include "ViewerOverlay.h"
@@ -165,6 +166,7 @@ private:
     std::string m_ScaleBar;  ///< the scale bar's label as last drawn
     ViewerLayers m_Layers;
     std::string m_LabelAttribute;            ///< the attribute features are labelled with
+    ViewerLabels m_LabelSource;              ///< what may be labelled, per change
     LabelPlacer m_Labels;                    ///< where this frame's labels went
     std::vector<std::string> m_LabelsDrawn;  ///< the labels the last frame drew
     bool m_ShowLayers = false;

@@ -2,6 +2,7 @@
 // ViewerWindow: the view itself (the drawing and the scale bar), its export to SVG and PNG,
 // pasting where it shows, and files dropped on the window.
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "ExShapes.h"
@@ -65,53 +66,57 @@ void ViewerWindow::DrawLabels()
     if ((!m_Layers.HasTexts() && m_LabelAttribute.empty()) || !m_Text->Ready()) {
         return;
     }
+    // The candidates are gathered once per change of the drawing; a frame only culls them.
+    m_LabelSource.Update(m_Document.Model(), m_Document.Changes(), m_LabelAttribute, m_Layers);
     int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     Camera().GetViewport(xMin, yMin, xMax, yMax);
     m_Labels.Begin(xMax - xMin, yMax - yMin);
     const double zoom = 1.0 / UnitsPerPixel(Camera());
     const int line = m_Text->LineHeight();
-    for (G2BsEntity* entity : m_Document.Model().GetElementsOverlapedOn(Camera().GetRevisedRegion())) {
+    const VrRegion2D<double> shown = Camera().GetRevisedRegion();
+    const std::vector<LayerRow>& rows = m_Layers.Rows();
+    for (LabelCandidate& c : m_LabelSource.Candidates()) {
         if (m_Labels.Full()) {
             break;
         }
-        const auto* shape = dynamic_cast<const ExShape*>(entity);
-        if (shape == nullptr || !m_Layers.Shown(entity)) {
-            continue;
+        if (c.xMax < shown.xMin || c.xMin > shown.xMax || c.yMax < shown.yMin ||
+            c.yMin > shown.yMax ||
+            (c.layer >= 0 && !rows[static_cast<std::size_t>(c.layer)].visible)) {
+            continue;  // out of view, or on a hidden layer
         }
-        const auto* feature = dynamic_cast<const ExFeature*>(shape);
-        const ExShape* inner = feature != nullptr ? feature->GetShape() : shape;
-        const ExProperties* properties = shape->GetProperties();
-        const std::string* value = nullptr;
-        LabelBox box;
         int px = 0, py = 0;
-        if (const auto* text = dynamic_cast<const ExText*>(inner)) {
-            // The string from its anchor, at the window's one size: only where the text is
-            // large enough on screen to be read.
-            if (text->GetHeight() * zoom < MinTextPixels) {
+        if (c.isText) {
+            // The string at the text's height and angle from its anchor, as the SVG export
+            // places it: only where it is large enough on screen to be read.
+            const double pixels = std::fabs(static_cast<double>(c.height)) * zoom;
+            if (!(pixels >= MinTextPixels)) {
                 continue;
             }
-            value = &text->GetText();
-            Camera().NCtoVC(text->GetAnchor().x, text->GetAnchor().y, px, py);
-            box = {px - xMin, py - yMin - line, m_Text->Width(*value), line};
-        } else if (!m_LabelAttribute.empty() && properties != nullptr &&
-                   (value = properties->Find(m_LabelAttribute)) != nullptr) {
+            Camera().NCtoVC(c.x, c.y, px, py);
+            const SDL_Rect r = m_Text->TurnedBox(c.text, px, py, pixels, c.angle);
+            if (!m_Labels.Offer({r.x - xMin, r.y - yMin, r.w, r.h})) {
+                continue;
+            }
+            m_Text->DrawTurned(c.text, px, py, pixels, c.angle, LabelInk);
+        } else {
             // The value centred on the feature, once it is large enough on screen.
-            const ZnMB2DT<float>& b = shape->GetBoundingBox();
-            const double size = std::max(static_cast<double>(b.max.x) - b.min.x,
-                                         static_cast<double>(b.max.y) - b.min.y);
+            const double size = std::max(static_cast<double>(c.xMax) - c.xMin,
+                                         static_cast<double>(c.yMax) - c.yMin);
             if (!(size * zoom >= MinFeaturePixels)) {
                 continue;
             }
-            Camera().NCtoVC((static_cast<double>(b.min.x) + b.max.x) / 2.0,
-                            (static_cast<double>(b.min.y) + b.max.y) / 2.0, px, py);
-            const int w = m_Text->Width(*value);
-            box = {px - xMin - w / 2, py - yMin - line / 2, w, line};
+            Camera().NCtoVC((static_cast<double>(c.xMin) + c.xMax) / 2.0,
+                            (static_cast<double>(c.yMin) + c.yMax) / 2.0, px, py);
+            if (c.width < 0) {
+                c.width = m_Text->Width(c.text);
+            }
+            const LabelBox box = {px - xMin - c.width / 2, py - yMin - line / 2, c.width, line};
+            if (!m_Labels.Offer(box)) {
+                continue;  // it would overlap one drawn or leave the view
+            }
+            m_Text->Draw(c.text, box.x + xMin, box.y + yMin, LabelInk);
         }
-        if (value == nullptr || value->empty() || !m_Labels.Offer(box)) {
-            continue;  // no label, or it would overlap one drawn or leave the view
-        }
-        m_Text->Draw(*value, box.x + xMin, box.y + yMin, LabelInk);
-        m_LabelsDrawn.push_back(*value);
+        m_LabelsDrawn.push_back(c.text);
     }
 }
 

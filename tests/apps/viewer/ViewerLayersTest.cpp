@@ -2,6 +2,9 @@
 // The viewer's layers and features, in-process (see ViewerTestFixture.h): the layer panel (a
 // click shows or hides a layer, an undoable edit; a hidden layer is neither drawn, picked,
 // selected nor exported) and the identify panel (a feature's layer and attributes).
+#include <cmath>
+#include <cstdint>
+
 #include "ModelFile.h"
 #include "ViewerTestFixture.h"
 
@@ -136,8 +139,12 @@ TEST_F(ViewerLayersTest, IdentifyShowsAFeaturesLayerAndAttributes)
 TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
 {
     std::unique_ptr<UtG2IndexedModel> model = NewViewerModel();
-    // Two countries side by side, a third that overlaps the first's label, a tiny island, a
-    // large text and a text too small to read at the whole drawing's zoom.
+    // A lake whose label sits where its country's would (the larger wins, though the lake
+    // comes first), two countries side by side, a third that overlaps the first's label, a
+    // tiny island, islands in two parts of one source feature (one label), a large text and a
+    // text too small to read at the whole drawing's zoom.
+    model->Add(new ExFeature(std::make_unique<ExRectangle>(150, 120, 250, 180),
+                             On("", {{"name", "Lake"}})));
     model->Add(new ExFeature(std::make_unique<ExRectangle>(0, 0, 400, 300),
                              On("", {{"name", "Westland"}})));
     model->Add(new ExFeature(std::make_unique<ExRectangle>(500, 0, 900, 300),
@@ -146,6 +153,10 @@ TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
                              On("", {{"name", "Overlap"}})));
     model->Add(new ExFeature(std::make_unique<ExRectangle>(450, 400, 451, 401),
                              On("", {{"name", "Islet"}})));
+    model->Add(new ExFeature(std::make_unique<ExRectangle>(500, 380, 540, 400),
+                             On("", {{"name", "Islands"}, {"@source", "7 MultiPolygon:1,1 S"}})));
+    model->Add(new ExFeature(std::make_unique<ExRectangle>(600, 360, 880, 440),
+                             On("", {{"name", "Islands"}, {"@source", "7 MultiPolygon:1,1 S"}})));
     model->Add(new ExText(100, 500, 40, 0, "Big title"));
     model->Add(new ExText(700, 500, 0.5F, 0, "fine print"));
     std::string problem;
@@ -156,8 +167,10 @@ TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
 
     m_Viewer->SetLabelAttribute("name");
     m_Viewer->DrawFrame();
-    const std::vector<std::string> both = {"Westland", "Eastland", "Big title"};
-    EXPECT_EQ(m_Viewer->LabelsDrawn(), both) << "no overlapping label, none on a tiny feature";
+    // Texts first, then the features largest first.
+    const std::vector<std::string> all = {"Big title", "Westland", "Eastland", "Islands"};
+    EXPECT_EQ(m_Viewer->LabelsDrawn(), all)
+        << "no overlapping label, none on a tiny feature, one a source feature";
 
     Wheel(-20);  // far out: the countries and the title too small to be read
     m_Viewer->DrawFrame();
@@ -172,6 +185,74 @@ TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
         std::find(m_Viewer->LabelsDrawn().begin(), m_Viewer->LabelsDrawn().end(), "fine print"),
         m_Viewer->LabelsDrawn().end())
         << "zoomed in, the small text is readable";
+
+    // An edit is seen by the next frame: with Westland deleted, the country under it gets
+    // its label.
+    Key(SDLK_f);
+    const VrPoint2D<int> west = Pixel(0, 150);
+    Click(west.x, west.y);
+    ASSERT_EQ(Selected(), 1u);
+    m_Viewer->Document().DeleteSelection();
+    m_Viewer->DrawFrame();
+    const std::vector<std::string> after = {"Big title", "Eastland", "Overlap", "Islands"};
+    EXPECT_EQ(m_Viewer->LabelsDrawn(), after);
+}
+
+// The ink of the labels (LabelInk, warm) told from the shapes' plain ink (cool) and the
+// background: red well above blue.
+bool IsLabelInk(const std::uint8_t* pixel)
+{
+    return pixel[2] > 120 && pixel[2] > pixel[0] + 20;  // ARGB8888 in memory: B, G, R, A
+}
+
+TEST_F(ViewerLayersTest, ATurnedTextIsDrawnAtItsAngleAboutItsAnchor)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    // One text per drawing, at the centre, counterclockwise by the angle as in the SVG export:
+    // the ink's centre of mass lies from the anchor along the baseline, a little to the
+    // text's up side, whatever the angle.
+    for (const double angle : {0.0, 30.0, 90.0, 150.0, 200.0, 270.0}) {
+        SCOPED_TRACE(angle);
+        std::unique_ptr<UtG2IndexedModel> model = NewViewerModel();
+        model->Add(new ExSegment(-500, -500, 500, 500));  // the extent: the text is small in it
+        model->Add(new ExSegment(-500, 500, 500, -500));
+        model->Add(new ExText(0, 0, 50, static_cast<float>(angle), "HHHHHHHH"));
+        std::string problem;
+        ASSERT_TRUE(WriteModelFile(File("turned.g2d").string(), *model, problem)) << problem;
+        Start(File("turned.g2d"));
+        m_Viewer->DrawFrame();
+        ASSERT_EQ(m_Viewer->LabelsDrawn(), std::vector<std::string>{"HHHHHHHH"});
+
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(m_Renderer, &w, &h);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+        ASSERT_EQ(SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                       pixels.data(), w * 4),
+                  0)
+            << SDL_GetError();
+        const VrPoint2D<int> anchor = Pixel(0, 0);
+        double sx = 0.0, sy = 0.0, far = 0.0;
+        int count = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                // Near the anchor only: the status bar's text is far below.
+                if (std::hypot(x - anchor.x, y - anchor.y) < 250 &&
+                    IsLabelInk(&pixels[(static_cast<std::size_t>(y) * w + x) * 4])) {
+                    sx += x - anchor.x;
+                    sy += anchor.y - y;  // up on screen
+                    far = std::max(far, std::hypot(x - anchor.x, anchor.y - y));
+                    ++count;
+                }
+            }
+        }
+        ASSERT_GT(count, 200) << "the text's ink";
+        const double seen = std::atan2(sy / count, sx / count) * 180.0 / Pi;
+        const double past = std::fmod(seen - angle + 720.0, 360.0);  // how far past the angle
+        EXPECT_GT(past, 1.0) << "towards the text's up side, at " << seen;
+        EXPECT_LT(past, 20.0) << "along its baseline, at " << seen;
+        const double pixelsHigh = Pixel(0, 50).y - anchor.y;
+        EXPECT_GT(far, 8 * std::fabs(pixelsHigh) * 0.5) << "at the text's height, not smaller";
+    }
 }
 
 }  // namespace
