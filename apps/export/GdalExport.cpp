@@ -484,8 +484,100 @@ std::vector<std::string> ExportLayerNames(UtG2AbstractModel& model)
     return names;
 }
 
+namespace {
+
+// The drawing's layers cut down to those named in `only` (in the drawing's order), or the
+// first name that is no layer of it.
+bool KeepLayers(Drawing& drawing, const std::vector<std::string>& only, std::string& missing)
+{
+    for (const std::string& name : only) {
+        if (std::none_of(drawing.layers.begin(), drawing.layers.end(),
+                         [&](const Layer& layer) { return layer.name == name; })) {
+            missing = name;
+            return false;
+        }
+    }
+    std::vector<std::size_t> renumbered(drawing.layers.size(), static_cast<std::size_t>(-1));
+    std::vector<Layer> kept;
+    for (std::size_t i = 0; i < drawing.layers.size(); ++i) {
+        if (std::find(only.begin(), only.end(), drawing.layers[i].name) != only.end()) {
+            renumbered[i] = kept.size();
+            kept.push_back(std::move(drawing.layers[i]));
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> order;
+    for (const auto& [l, g] : drawing.order) {
+        if (renumbered[l] != static_cast<std::size_t>(-1)) {
+            order.emplace_back(renumbered[l], g);
+        }
+    }
+    drawing.layers = std::move(kept);
+    drawing.order = std::move(order);
+    return true;
+}
+
+bool Continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+std::string SafeName(const std::string& name)
+{
+    constexpr std::size_t MaxBytes = 100;
+    std::string safe;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || u >= 0x80;
+        safe += kept ? c : '_';
+    }
+    if (!safe.empty() && safe[0] == '.') {
+        safe[0] = '_';
+    }
+    if (safe.size() > MaxBytes) {
+        std::size_t cut = MaxBytes;
+        while (cut > 0 && Continuation(static_cast<unsigned char>(safe[cut]))) {
+            --cut;
+        }
+        safe.resize(cut);
+    }
+    return safe.empty() ? "layer" : safe;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> LayerFileNames(const std::string& output,
+                                        const std::vector<std::string>& layers)
+{
+    const std::size_t slash = output.find_last_of('/');
+    const std::size_t dot = output.find_last_of('.');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string stem = hasExtension ? output.substr(0, dot) : output;
+    const std::string extension = hasExtension ? output.substr(dot) : std::string();
+    std::vector<std::string> names;
+    std::vector<std::string> taken;  // lower case, as a file system that ignores case sees them
+    for (const std::string& layer : layers) {
+        const std::string base = stem + "_" + SafeName(layer);
+        std::string name = base + extension;
+        for (int n = 2; std::find(taken.begin(), taken.end(), Lower(name)) != taken.end(); ++n) {
+            name = base + "_" + std::to_string(n) + extension;
+        }
+        taken.push_back(Lower(name));
+        names.push_back(name);
+    }
+    return names;
+}
+
 bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std::string& format,
-                   ExportReport& report)
+                   ExportReport& report, const std::vector<std::string>& only)
 {
     report = ExportReport();
     const QuietErrors quiet;
@@ -497,6 +589,14 @@ bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std:
     }
     const bool dxf = format == "DXF";
     Drawing drawing = Collect(model);
+    std::string missing;
+    if (!only.empty() && !KeepLayers(drawing, only, missing)) {
+        std::string names;
+        for (const Layer& layer : drawing.layers) {
+            names += (names.empty() ? "" : ", ") + layer.name;
+        }
+        return Fail(report, "no layer \"" + missing + "\" in the drawing (layers: " + names + ")");
+    }
     if (IsSingleLayerFormat(format) && drawing.layers.size() > 1) {
         std::string names;
         for (const Layer& layer : drawing.layers) {

@@ -38,12 +38,22 @@ bool IsSingleLayerFormat(const std::string& format);
 /// The names of the layers ExportDrawing would write for `model`, in order.
 std::vector<std::string> ExportLayerNames(UtG2AbstractModel& model);
 
+/// The file names for writing `layers` one a file beside `output`: its stem, "_", the layer's
+/// name made safe for a file name, and its extension ("out/world.shp" and layer "rivers" give
+/// "out/world_rivers.shp"). A safe name keeps ASCII letters, digits, '-', '_', '.' and the
+/// bytes of UTF-8 characters, replaces every other byte with '_', starts with no '.', is not
+/// empty ("layer") and at most 100 bytes long (cut between characters); names that would be
+/// the same, letter case aside, get "_2", "_3", ... in layer order.
+std::vector<std::string> LayerFileNames(const std::string& output,
+                                        const std::vector<std::string>& layers);
+
 /// Writes `model` as a new dataset `path` (which must not exist; the caller writes into a
-/// temporary place and renames, see g2d-export) with the GDAL driver `format`. False with
-/// `report.message` set when the driver is missing or refuses a layer, a field or a feature,
-/// or when a single-layer format is given a drawing of several layers; what was written is
-/// then the caller's to remove.
+/// temporary place and renames, see g2d-export) with the GDAL driver `format`: every layer,
+/// or only the layers named in `only` when it is not empty. False with `report.message` set
+/// when the driver is missing or refuses a layer, a field or a feature, when a name of `only`
+/// is no layer of the drawing, or when a single-layer format is given several layers; what
+/// was written is then the caller's to remove.
 bool ExportDrawing(UtG2AbstractModel& model, const std::string& path, const std::string& format,
-                   ExportReport& report);
+                   ExportReport& report, const std::vector<std::string>& only = {});
 
 #endif

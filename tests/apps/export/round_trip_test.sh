@@ -88,4 +88,13 @@ ogr2ogr -f GeoJSON "$dir/drawn.geojson" "$src/roads.geojson" -where "ref <> 'pla
 head -1 "$out/roads.csv" | grep -q '^WKT,' || fail "CSV without WKT: $(head -1 "$out/roads.csv")"
 python3 "$here/compare_ogrinfo.py" "$dir/drawn.geojson" "$out/roads.fgb" --tolerance 0.001 ||
     fail "FlatGeobuf differs"
+# A drawing of several layers to a format of one layer a file: a file per layer, each as
+# the source's layer.
+"$export" --quiet "$dir/atlas.gpkg.1.g2d" "$out/atlas.geojson" || fail "atlas to GeoJSON files"
+for layer in towns roads parcels; do
+    ogr2ogr -f GPKG "$dir/$layer-only.gpkg" "$src/atlas.gpkg" "$layer"
+    python3 "$here/compare_ogrinfo.py" "$dir/$layer-only.gpkg" "$out/atlas_$layer.geojson" \
+        --tolerance 0.001 || fail "atlas_$layer.geojson differs from the layer $layer"
+done
+[[ ! -e "$out/atlas.geojson" ]] || fail "atlas.geojson written beside the layers' files"
 echo "round_trip: all checks passed"
