@@ -57,8 +57,8 @@ else()
     set(QRUTGEOM2D_SYSTEM_PREFIX OFF)
 endif()
 
-# An installed program of this project (g2d-viewer, g2d-import): installed into the binary
-# folder with its own component (Viewer, Import), finding the shared libraries through a
+# An installed program of this project (g2d-viewer, g2d-import, g2d-export): installed into
+# the binary folder with its own component (Viewer, Import, Export), finding the shared libraries through a
 # RUNPATH relative to itself (see QRUTGEOM2D_RUNPATH).
 function(qrutgeom2d_install_tool target)
     if(NOT QRUTGEOM2D_INSTALL)
@@ -68,7 +68,8 @@ function(qrutgeom2d_install_tool target)
         file(RELATIVE_PATH to_libdir "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
         set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libdir}")
     endif()
-    # g2d-viewer -> component Viewer, g2d-import -> Import (one Debian package each)
+    # g2d-viewer -> component Viewer, g2d-import -> Import, g2d-export -> Export (one Debian
+    # package each)
     string(REGEX REPLACE "^g2d-" "" component "${target}")
     string(SUBSTRING "${component}" 0 1 first)
     string(SUBSTRING "${component}" 1 -1 rest)

@@ -5,16 +5,17 @@
 # The .deb files are split as distributions split a library and its programs:
 #   libqrutgeom2d<SOVERSION>  the shared libraries (Runtime)
 #   libqrutgeom2d-dev         headers, link names, package config, pkg-config (Development)
-#   g2d-viewer, g2d-import    each program with its manual page (and the viewer's desktop
-#                             entry and MIME type)
+#   g2d-viewer, g2d-import,   each program with its manual page (and the viewer's desktop
+#   g2d-export                entry and MIME type)
 #   libqrutgeom2d-doc         the API reference, when it was built (Documentation)
 # The tar package holds everything in one tree.
 set(QRUTGEOM2D_PACKAGE_MAINTAINER "The QrUtGeom2D authors <qrutgeom2d@example.org>" CACHE STRING
     "Maintainer field of the Debian packages (name <address>)")
 string(REPLACE "." "" _qrutgeom2d_so_digits "${QRUTGEOM2D_SOVERSION}")
 set(QRUTGEOM2D_DEB_RUNTIME "libqrutgeom2d${QRUTGEOM2D_SOVERSION}")
-set(QRUTGEOM2D_DEB_NAMES "${QRUTGEOM2D_DEB_RUNTIME};libqrutgeom2d-dev;g2d-viewer;g2d-import;libqrutgeom2d-doc")
-set(QRUTGEOM2D_DEB_COMPONENTS "Runtime;Development;Viewer;Import;Documentation")
+set(QRUTGEOM2D_DEB_NAMES
+    "${QRUTGEOM2D_DEB_RUNTIME};libqrutgeom2d-dev;g2d-viewer;g2d-import;g2d-export;libqrutgeom2d-doc")
+set(QRUTGEOM2D_DEB_COMPONENTS "Runtime;Development;Viewer;Import;Export;Documentation")
 
 # The Debian files each package carries in /usr/share/doc/<package>: the copyright (the
 # licence in the machine-readable form) and a changelog.
@@ -39,6 +40,7 @@ if(QRUTGEOM2D_DEBIAN_PACKAGES)
     foreach(name component IN ZIP_LISTS QRUTGEOM2D_DEB_NAMES QRUTGEOM2D_DEB_COMPONENTS)
         if((component STREQUAL "Viewer" AND NOT TARGET g2d-viewer)
            OR (component STREQUAL "Import" AND NOT TARGET g2d-import)
+           OR (component STREQUAL "Export" AND NOT TARGET g2d-export)
            OR (component STREQUAL "Documentation" AND NOT QRUTGEOM2D_BUILD_DOCS))
             continue()
         endif()
@@ -117,6 +119,14 @@ set(CPACK_COMPONENT_IMPORT_DESCRIPTION "converter of vector maps into 2D drawing
 g2d-import reads any vector source that GDAL/OGR opens (GeoJSON, Shapefile,
 GeoPackage, DXF, GPX, ...) and writes its shapes as a .g2d drawing, which
 g2d-viewer opens.")
+
+set(CPACK_DEBIAN_EXPORT_PACKAGE_NAME "g2d-export")
+set(CPACK_DEBIAN_EXPORT_PACKAGE_SECTION "graphics")
+set(CPACK_COMPONENT_EXPORT_DEPENDS Runtime)
+set(CPACK_COMPONENT_EXPORT_DESCRIPTION "converter of 2D drawings back into vector maps
+g2d-export writes a .g2d drawing out through GDAL/OGR as GeoJSON, GeoPackage,
+ESRI Shapefile, DXF, FlatGeobuf or CSV, with its layers, attributes, texts and
+coordinate origin, as g2d-import read them.")
 
 set(CPACK_DEBIAN_DOCUMENTATION_PACKAGE_NAME "libqrutgeom2d-doc")
 set(CPACK_DEBIAN_DOCUMENTATION_PACKAGE_SECTION "doc")

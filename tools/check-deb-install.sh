@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The Debian packages installed into this machine as a user installs them: builds them
 # (tools/deb-build.sh, lintian with no error), installs every one with `dpkg -i`, then
-#   - g2d-import converts a generated GeoJSON file, g2d-viewer --bench draws it and a generated
-#     drawing under Xvfb, both from /usr/bin with no RUNPATH and no LD_LIBRARY_PATH;
+#   - g2d-import converts a generated GeoJSON file of two layers with attributes, g2d-export
+#     writes the drawing back out (a GeoPackage, and a GeoJSON file per layer) and g2d-import
+#     reads the GeoPackage into the same drawing; g2d-viewer --bench draws it and a generated
+#     drawing under Xvfb; all from /usr/bin with no RUNPATH and no LD_LIBRARY_PATH;
 #   - the manual pages, desktop entry and MIME type are where the desktop looks for them;
 #   - find_package hosts (core and Index) and a pkg-config host build against /usr and run;
 # and removes the packages again (also when a check fails). Needs root and the packages'
@@ -15,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/package}
 ((EUID == 0)) || { echo "check-deb-install: needs root (dpkg -i into this machine)" >&2; exit 1; }
-for tool in xvfb-run dpkg-deb; do
+for tool in xvfb-run dpkg-deb ogr2ogr; do
     command -v "$tool" >/dev/null || { echo "check-deb-install: $tool is missing" >&2; exit 1; }
 done
 
@@ -50,7 +52,7 @@ unset LD_LIBRARY_PATH
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 
 # The tools, from /usr/bin.
-for exe in /usr/bin/g2d-import /usr/bin/g2d-viewer; do
+for exe in /usr/bin/g2d-import /usr/bin/g2d-export /usr/bin/g2d-viewer; do
     [[ -x "$exe" ]] || { echo "FAILED: $exe is not installed"; exit 1; }
     ! readelf -d "$exe" | grep -q RUNPATH || { echo "FAILED: $exe has a RUNPATH"; exit 1; }
 done
@@ -69,6 +71,24 @@ quiet g2d-import "$work/roads.geojson" "$work/roads.g2d"
 [[ "$(grep -c 'Polyline ' "$work/roads.g2d")" == 2 && "$(grep -c 'Circle ' "$work/roads.g2d")" == 1 ]] \
     || { cat "$work/roads.g2d"; echo "FAILED: g2d-import output"; exit 1; }
 echo "ok: g2d-import wrote $(head -n 1 "$work/roads.g2d") entities: $(tail -n 1 "$work/log")"
+# The round trip: a GeoPackage of two layers with attributes, imported, exported and imported
+# again into the same drawing; to GeoJSON, a file per layer.
+ogr2ogr -f GPKG "$work/map.gpkg" "$work/roads.geojson" -nln roads
+cat >"$work/towns.geojson" <<'JSON'
+{"type": "FeatureCollection", "features": [
+ {"type": "Feature", "properties": {"name": "New York", "people": 8}, "geometry":
+   {"type": "Point", "coordinates": [5, 5]}}]}
+JSON
+ogr2ogr -f GPKG -update "$work/map.gpkg" "$work/towns.geojson" -nln towns
+quiet g2d-import "$work/map.gpkg" "$work/map.g2d"
+mkdir "$work/out"
+quiet g2d-export "$work/map.g2d" "$work/out/map.gpkg"
+quiet g2d-import "$work/out/map.gpkg" "$work/map2.g2d"
+cmp -s "$work/map.g2d" "$work/map2.g2d" || { diff "$work/map.g2d" "$work/map2.g2d" | head; echo "FAILED: the round trip changed the drawing"; exit 1; }
+quiet g2d-export "$work/map.g2d" "$work/out/map.geojson"
+grep -q '"New York"' "$work/out/map_towns.geojson" && [[ -s "$work/out/map_roads.geojson" ]] \
+    || { ls "$work/out"; echo "FAILED: g2d-export's file per layer"; exit 1; }
+echo "ok: g2d-export round trip (import, export, import: the same $(head -n 1 "$work/map.g2d") entities); $(tail -n 1 "$work/log")"
 for args in "--bench --software --size 320x240 --frames 3 --entities 2000" \
             "--bench --software --size 320x240 --frames 3 $work/roads.g2d"; do
     # shellcheck disable=SC2086
@@ -78,6 +98,7 @@ done
 
 # What the desktop reads.
 for file in /usr/share/man/man1/g2d-viewer.1.gz /usr/share/man/man1/g2d-import.1.gz \
+    /usr/share/man/man1/g2d-export.1.gz \
     /usr/share/applications/g2d-viewer.desktop /usr/share/mime/packages/g2d.xml; do
     [[ -s "$file" ]] || { echo "FAILED: $file is not installed"; exit 1; }
 done

@@ -8,7 +8,8 @@
 #   - pkg-config (QrUtGeom2D.pc, QrUtGeom2DIndex.pc);
 #   - the C++ examples of docs/entities.md and the README that need only the installed package;
 #   - each installed header alone in both include forms (tools/check-headers.sh);
-#   - the installed tools (g2d-import, g2d-viewer) run from the prefix through their RUNPATH;
+#   - the installed tools (g2d-import, g2d-export, g2d-viewer) run from the prefix through
+#     their RUNPATH;
 #   - add_subdirectory (vendored): only the libraries build, static unless BUILD_SHARED_LIBS;
 #     QRUTGEOM2D_BUILD_INDEX=ON fails without Boost, OFF builds no index;
 #   - FetchContent: a host that installs its program runs it from its install folder, with
@@ -87,7 +88,7 @@ bash tools/check-headers.sh "$prefix"
 
 # Installed tools find the libraries from their own place (a RUNPATH relative to bin/, or
 # none under /usr, where the libraries are in the linker's folders).
-for tool in g2d-import g2d-viewer; do
+for tool in g2d-import g2d-export g2d-viewer; do
     exe="$prefix/bin/$tool"
     [[ -x "$exe" ]] || continue
     if ldd "$exe" | grep -q 'not found'; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian and tar packages (tools/deb-build.sh: prefix /usr, lintian with no error),
-# checks what each holds (the split into runtime library, -dev, g2d-viewer and g2d-import;
+# checks what each holds (the split into runtime library, -dev, g2d-viewer, g2d-import and
+# g2d-export;
 # the multiarch folder; copyright files; manual pages, desktop entry and MIME type; no
 # RUNPATH), unpacks every .deb with dpkg -x into one temporary root and builds and runs the
 # install check's host projects against that root.
@@ -61,6 +62,13 @@ if [[ -n "$(ls "$build"/g2d-import_*.deb 2>/dev/null)" ]]; then
     l=$(listing g2d-import)
     contains "$l" g2d-import '^/usr/bin/g2d-import$' '^/usr/share/man/man1/g2d-import\.1\.gz$' \
         '^/usr/share/doc/g2d-import/copyright$'
+fi
+if [[ -n "$(ls "$build"/g2d-export_*.deb 2>/dev/null)" ]]; then
+    l=$(listing g2d-export)
+    contains "$l" g2d-export '^/usr/bin/g2d-export$' '^/usr/share/man/man1/g2d-export\.1\.gz$' \
+        '^/usr/share/doc/g2d-export/copyright$'
+    dpkg-deb -f "$(deb g2d-export)" Depends | grep -q "$runtime (=" \
+        || { echo "FAILED: g2d-export does not depend on $runtime"; exit 1; }
 fi
 echo "ok: the Debian packages are split into $(cd "$build" && ls *.deb | sed 's/_.*//' | tr '\n' ' ')"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages as a distribution would: prefix /usr (the libraries go to the
-# multiarch folder, /usr/lib/<triplet>), the tools (g2d-viewer, g2d-import) and the API
+# multiarch folder, /usr/lib/<triplet>), the tools (g2d-viewer, g2d-import, g2d-export) and the API
 # reference built with the libraries, each package's copyright and changelog, then
 # `cpack -G DEB;TGZ`. Prints the packages, and lintian's verdict when lintian is installed
 # (any error fails). Shares the package build with the install check (tools/package-build.sh).
