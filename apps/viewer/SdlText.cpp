@@ -37,6 +37,7 @@ SdlText::SdlText(SDL_Renderer* renderer, int pixels, const std::string& fontPath
     }
     m_LineHeight = TTF_FontLineSkip(m_Font);
     m_Ascent = std::max(1, TTF_FontAscent(m_Font));
+    m_Height = std::max(1, TTF_FontHeight(m_Font));
 }
 
 SdlText::~SdlText()
@@ -110,14 +111,12 @@ SDL_Rect ScaledLine(int width, int height, int ascent, int x, int y, double scal
 
 }  // namespace
 
-SDL_Rect SdlText::TurnedBox(const std::string& text, int x, int y, double pixelsHigh,
-                            double degrees)
+SDL_Rect SdlText::TurnedBox(int width, int x, int y, double pixelsHigh, double degrees) const
 {
-    int w = 0, h = 0;
-    if (m_Font == nullptr || text.empty() || TTF_SizeUTF8(m_Font, text.c_str(), &w, &h) != 0) {
+    if (m_Font == nullptr || width <= 0) {
         return {x, y, 0, 0};
     }
-    const SDL_Rect r = ScaledLine(w, h, m_Ascent, x, y, pixelsHigh / m_Ascent);
+    const SDL_Rect r = ScaledLine(width, m_Height, m_Ascent, x, y, pixelsHigh / m_Ascent);
     // Counterclockwise in the drawing is clockwise-negative on screen, whose y grows down.
     const double a = -degrees * Pi / 180.0;
     const double c = std::cos(a), s = std::sin(a);

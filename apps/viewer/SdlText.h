@@ -38,9 +38,9 @@ public:
     /// or an SVG text is placed. False when nothing was drawn.
     bool DrawTurned(const std::string& text, int x, int y, double pixelsHigh, double degrees,
                     SDL_Color colour);
-    /// The box on screen that DrawTurned covers with the same arguments; its width and
-    /// height are 0 when there is no font or no text.
-    SDL_Rect TurnedBox(const std::string& text, int x, int y, double pixelsHigh, double degrees);
+    /// The box on screen that DrawTurned covers with the same arguments, for a text of
+    /// Width() `width`; its width and height are 0 when there is no font or the width is 0.
+    SDL_Rect TurnedBox(int width, int x, int y, double pixelsHigh, double degrees) const;
     /// Forgets textures not drawn since the last call (call once per frame).
     void EndFrame();
 
@@ -58,6 +58,7 @@ private:
     TTF_Font* m_Font = nullptr;
     int m_LineHeight = 14;
     int m_Ascent = 11;
+    int m_Height = 15;  ///< of a rendered line
     std::string m_Problem;
     std::unordered_map<std::string, Line> m_Lines;  ///< key: colour and text
 };

@@ -81,7 +81,8 @@ void ViewerWindow::DrawLabels()
         }
         if (c.xMax < shown.xMin || c.xMin > shown.xMax || c.yMax < shown.yMin ||
             c.yMin > shown.yMax ||
-            (c.layer >= 0 && !rows[static_cast<std::size_t>(c.layer)].visible)) {
+            (c.layer >= 0 && static_cast<std::size_t>(c.layer) < rows.size() &&
+             !rows[static_cast<std::size_t>(c.layer)].visible)) {
             continue;  // out of view, or on a hidden layer
         }
         int px = 0, py = 0;
@@ -93,7 +94,10 @@ void ViewerWindow::DrawLabels()
                 continue;
             }
             Camera().NCtoVC(c.x, c.y, px, py);
-            const SDL_Rect r = m_Text->TurnedBox(c.text, px, py, pixels, c.angle);
+            if (c.width < 0) {
+                c.width = m_Text->Width(c.text);
+            }
+            const SDL_Rect r = m_Text->TurnedBox(c.width, px, py, pixels, c.angle);
             if (!m_Labels.Offer({r.x - xMin, r.y - yMin, r.w, r.h})) {
                 continue;
             }
