@@ -41,9 +41,13 @@ cp "$atlas/countries-10m.json" "$atlas/countries-50m.json" "$out/"
 "$import" --layer countries "$atlas/countries-50m.json" "$out/countries-50m.g2d"
 "$import" --layer countries "$atlas/countries-110m.json" "$out/countries-110m.g2d"
 # The same outlines as loose segments, one entity per piece, as a hand-made conversion has them.
+# (A feature's polyline follows its layer and attributes on the line: the points are read from
+# the word Polyline on.)
 awk 'NR == 1 { next } {
-    n = $2; for (i = 1; i < n; ++i) {
-        print "Segment", $(1 + 2 * i), $(2 + 2 * i), $(3 + 2 * i), $(4 + 2 * i), $NF } }
+    for (p = 1; p <= NF && $p != "Polyline"; ++p) {}
+    if (p > NF) next
+    n = $(p + 1); for (i = 1; i < n; ++i) {
+        print "Segment", $(p + 2 * i), $(p + 1 + 2 * i), $(p + 2 + 2 * i), $(p + 3 + 2 * i), $NF } }
     ' "$out/countries-10m.g2d" >"$out/body.tmp"
 { wc -l <"$out/body.tmp"; cat "$out/body.tmp"; } >"$out/countries-10m-segments.g2d"
 rm -f "$out/body.tmp"
