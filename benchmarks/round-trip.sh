@@ -8,7 +8,9 @@
 #   - world_map.gpkg, a GeoPackage of several layers and a style table (Debian qgis-common);
 #   - nc.shp (Debian r-cran-sf) reprojected to UTM zone 17N, imported with --offset auto;
 #   - a DXF with CAD layers and text, made with GDAL from world_map.gpkg (country outlines
-#     and a label per country).
+#     and a label per country);
+#   - world_map.gpkg's drawing exported to GeoJSON, which holds one layer a file: a file per
+#     layer, each compared with its layer of the GeoPackage.
 # Fetches what is missing into the cache directory (npm pack, apt-get download; nothing is
 # installed). Needs gdal-bin (ogr2ogr, ogrinfo), npm, python3.
 # Usage: benchmarks/round-trip.sh [BUILD_DIR [CACHE_DIR]]   (default: build/dev, ~/.cache/g2d-round-trip)
@@ -83,6 +85,16 @@ for row in "${rows[@]}"; do
     printf '%-24s %10.2f %10.2f %12d  drawings %s\n' "$name" "$(echo "$t1 - $t0" | bc)" \
         "$(echo "$t2 - $t1" | bc)" "$(stat -c %s "$work/$name.1.g2d")" "$same"
     echo "    ${result//$out\//}"
+done
+# The GeoPackage's drawing to a format of one layer a file: world_map_<layer>.geojson each.
+"$export" --quiet "$work/world_map.gpkg.1.g2d" "$out/world_map.geojson"
+# (The spatial layers: the style table has no geometry, and the import skips it.)
+for layer in $(ogrinfo -ro -q "$src/world_map.gpkg" | grep -v '(None)$' |
+    sed -n 's/^[0-9]*: \([^ ]*\) (.*/\1/p'); do
+    ogr2ogr -f GPKG "$work/$layer.gpkg" "$src/world_map.gpkg" "$layer"
+    result=$(python3 "$compare" "$work/$layer.gpkg" "$out/world_map_$layer.geojson" \
+        --tolerance "$degree") || failed=1
+    echo "world_map.gpkg layer $layer as a GeoJSON file of its own: ${result//$out\//}"
 done
 # What the import says of the UTM shapefile without the offset.
 "$import" "$src/nc_utm.shp" "$work/nc-plain.g2d" 2>&1 | grep note || true
