@@ -16,7 +16,7 @@ const char* const FontPaths[] = {
 }  // namespace
 
 SdlText::SdlText(SDL_Renderer* renderer, int pixels, const std::string& fontPath)
-    : m_Renderer(renderer)
+    : m_Renderer(renderer), m_Pixels(std::max(1, pixels))
 {
     if (TTF_Init() != 0) {
         m_Problem = std::string("SDL_ttf: ") + TTF_GetError();
@@ -79,6 +79,8 @@ SdlText::Line* SdlText::Rendered(const std::string& text, SDL_Color colour)
         if (texture == nullptr) {
             return nullptr;
         }
+        // Scaled to a text's height, smoothly rather than in blocks of pixels.
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
         it = m_Lines.emplace(std::move(key), line).first;
     }
     it->second.used = true;
@@ -116,7 +118,7 @@ SDL_Rect SdlText::TurnedBox(int width, int x, int y, double pixelsHigh, double d
     if (m_Font == nullptr || width <= 0) {
         return {x, y, 0, 0};
     }
-    const SDL_Rect r = ScaledLine(width, m_Height, m_Ascent, x, y, pixelsHigh / m_Ascent);
+    const SDL_Rect r = ScaledLine(width, m_Height, m_Ascent, x, y, pixelsHigh / m_Pixels);
     // Counterclockwise in the drawing is clockwise-negative on screen, whose y grows down.
     const double a = -degrees * Pi / 180.0;
     const double c = std::cos(a), s = std::sin(a);
@@ -143,8 +145,8 @@ bool SdlText::DrawTurned(const std::string& text, int x, int y, double pixelsHig
     if (line == nullptr || !(pixelsHigh > 0.0)) {
         return false;
     }
-    const SDL_Rect where = ScaledLine(line->width, line->height, m_Ascent, x, y,
-                                      pixelsHigh / m_Ascent);
+    const SDL_Rect where =
+        ScaledLine(line->width, line->height, m_Ascent, x, y, pixelsHigh / m_Pixels);
     const SDL_Point pivot = {0, y - where.y};  // the baseline's start, within `where`
     if (degrees == 0.0) {
         return SDL_RenderCopy(m_Renderer, line->texture, nullptr, &where) == 0;

@@ -29,13 +29,12 @@ public:
     int LineHeight() const { return m_LineHeight; }
     /// Width of `text` in pixels.
     int Width(const std::string& text);
-    /// Height of the font above its baseline, in pixels.
-    int Ascent() const { return m_Ascent; }
     /// Draws `text` with its top-left corner at (x, y); returns its width.
     int Draw(const std::string& text, int x, int y, SDL_Color colour);
-    /// Draws `text` scaled to `pixelsHigh` above the baseline (Ascent() at its own size) and
-    /// turned `degrees` counterclockwise about its baseline's start (x, y), as a text entity
-    /// or an SVG text is placed. False when nothing was drawn.
+    /// Draws `text` scaled to a font size of `pixelsHigh` (the size it was opened at scaled
+    /// to that, as an SVG text's font-size) and turned `degrees` counterclockwise about its
+    /// baseline's start (x, y), as a text entity or an SVG text is placed. False when nothing
+    /// was drawn.
     bool DrawTurned(const std::string& text, int x, int y, double pixelsHigh, double degrees,
                     SDL_Color colour);
     /// The box on screen that DrawTurned covers with the same arguments, for a text of
@@ -57,7 +56,8 @@ private:
     SDL_Renderer* m_Renderer;
     TTF_Font* m_Font = nullptr;
     int m_LineHeight = 14;
-    int m_Ascent = 11;
+    int m_Pixels;       ///< the size the font was opened at
+    int m_Ascent = 11;  ///< of the font above its baseline, in pixels
     int m_Height = 15;  ///< of a rendered line
     std::string m_Problem;
     std::unordered_map<std::string, Line> m_Lines;  ///< key: colour and text
