@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the tests without sanitizers (build/memcheck) and runs every test binary, and the
-# demo host when it is built, under valgrind memcheck: any error, or any definite, indirect
-# or possible leak, fails the run. Prints each binary's error and leak figures.
+# Runs every test binary of the developer build (the dev preset: RelWithDebInfo, no
+# sanitizers; built here when it is not up to date), and the demo host, under valgrind
+# memcheck: any error, or any definite, indirect or possible leak, fails the run. Prints each
+# binary's error and leak figures. Sharing the developer build saves CI a whole build.
 # Usage: bash tools/memcheck.sh        (QRUTGEOM2D_RANDOM_STEPS defaults to 5000 here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/memcheck
+build=build/dev
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 8)) && jobs=8
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRUTGEOM2D_WERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs"
 
 # The randomised model test runs a shorter sequence here: valgrind is some 30 times slower.
 export QRUTGEOM2D_RANDOM_STEPS=${QRUTGEOM2D_RANDOM_STEPS:-5000}
@@ -26,30 +27,32 @@ done
 demo=$(find "$build/examples" -maxdepth 2 -type f -name qrutgeom2d-demo -perm -u+x 2>/dev/null | head -1)
 ((${#programs[@]})) || { echo "memcheck: no test binaries in $build/tests"; exit 1; }
 
-summary="$build/summary.txt"
+logs="$build/memcheck"  # each binary's valgrind log and output
+mkdir -p "$logs"
+summary="$logs/summary.txt"
 : >"$summary"
 status=0
 for program in "${programs[@]}" ${demo:+"$demo"}; do
     name=$(basename "$program")
-    log="$build/$name.valgrind.log"
+    log="$logs/$name.valgrind.log"
     args=()
-    [[ "$name" == qrutgeom2d-demo ]] && args=(--out "$build/demo-output")
+    [[ "$name" == qrutgeom2d-demo ]] && args=(--out "$logs/demo-output")
     rc=0
     valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
         --show-leak-kinds=definite,indirect,possible \
         --errors-for-leak-kinds=definite,indirect,possible \
-        --track-origins=yes --log-file="$log" "$program" "${args[@]}" >"$build/$name.out" 2>&1 || rc=$?
+        --track-origins=yes --log-file="$log" "$program" "${args[@]}" >"$logs/$name.out" 2>&1 || rc=$?
     errors=$(sed -n 's/.*ERROR SUMMARY: \([0-9,]*\) errors.*/\1/p' "$log" | tail -1 | tr -d ,)
     lost=$(awk '/definitely lost:|indirectly lost:|possibly lost:/ {gsub(",", "", $4); s += $4} END {print s + 0}' "$log")
-    tests=$(sed -n 's/.*\[==========\] \([0-9]*\) tests\{0,1\} from.*ran.*/\1/p' "$build/$name.out" | tail -1)
+    tests=$(sed -n 's/.*\[==========\] \([0-9]*\) tests\{0,1\} from.*ran.*/\1/p' "$logs/$name.out" | tail -1)
     line="memcheck $name: ${tests:+$tests tests, }${errors:-?} errors, $lost bytes leaked (exit $rc)"
     echo "$line" | tee -a "$summary"
     if ((rc != 0)) || [[ "${errors:-1}" != 0 ]] || ((lost != 0)); then
         echo "memcheck $name FAILED; see $log"
         tail -40 "$log"
-        tail -20 "$build/$name.out"
+        tail -20 "$logs/$name.out"
         status=1
     fi
 done
-grep -h "model steps checked" "$build"/*.out 2>/dev/null | sed 's/^/memcheck: /' || true
+grep -h "model steps checked" "$logs"/*.out 2>/dev/null | sed 's/^/memcheck: /' || true
 exit $status
