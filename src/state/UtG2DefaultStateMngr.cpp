@@ -29,6 +29,7 @@ UtG2DefaultStateMngr::UtG2DefaultStateMngr(const UtG2DefaultStateMngr& other)
     : UtG2AbstractStateMngr(other), m_States(other.m_States), m_Holds(new Holds(*other.m_Holds))
 {}
 
+// cppcheck-suppress operatorEqVarError ; m_Holds keeps its block and takes the source's shares
 UtG2DefaultStateMngr& UtG2DefaultStateMngr::operator=(const UtG2DefaultStateMngr& other)
 {
     if (this == &other) {
