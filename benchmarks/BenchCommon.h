@@ -40,7 +40,8 @@ constexpr float kPickReach = 0.5F;
 /// Number of distinct windows (and pick points) a query benchmark cycles through.
 constexpr std::size_t kQueryCount = 8;
 
-enum class Shape { Uniform, Clustered, Segments };
+/// Atlas: the world atlas's loose segments, read from a file (AtlasData); never generated.
+enum class Shape { Uniform, Clustered, Segments, Atlas };
 const char* ShapeName(Shape shape);
 
 /// One generated entity: a rectangle or a segment from (x1, y1) to (x2, y2).
@@ -63,8 +64,15 @@ struct DataSet
     std::vector<std::uint32_t> removeIds;  ///< n/10 distinct ids, for Remove(entity)
 };
 
-/// The data set for (shape, n), generated once and cached.
+/// The data set for (shape, n), generated once and cached (not for Shape::Atlas).
 const DataSet& GetData(Shape shape, std::size_t n);
+/// The world atlas's loose segments (file $BENCH_ATLAS, default
+/// build/world-atlas/countries-10m-segments.g2d, as benchmarks/world-atlas.sh writes it), read
+/// once; null when the file is missing or unreadable. Windows are 1 % and 10 % of the
+/// extent's sides.
+const DataSet* AtlasData();
+/// The file AtlasData reads.
+std::string AtlasPath();
 /// A new heap entity for record `r`; the caller owns it.
 G2BsEntity* MakeEntity(const Record& r);
 /// 64-bit generator with fixed output on every platform.
@@ -144,8 +152,16 @@ const std::vector<G2BsEntity*>& FixtureEntities(const ModelFixture& fixture);
 std::shared_ptr<ModelFixture> BuildModelFixture(const DataSet& data, bool indexed, bool edited);
 /// The fixture's model (it owns the fixture's entities).
 UtG2DefaultModel& FixtureModel(ModelFixture& fixture);
+/// A new default-model fixture with its raw list (built interleaved with the model), not cached.
+std::shared_ptr<ModelFixture> BuildModelFixtureWithRaw(const DataSet& data);
 /// The raw std::list over copies of the entities (built only for the cached default fixture).
 const std::list<G2BsEntity*>& FixtureRaw(const ModelFixture& fixture);
+/// The same list, to change (the fixture's raw list must keep every entity of FixtureRawEntities).
+std::list<G2BsEntity*>& FixtureRawList(ModelFixture& fixture);
+/// The raw list's entity of each id.
+const std::vector<G2BsEntity*>& FixtureRawEntities(const ModelFixture& fixture);
+/// The id of one of the fixture's entities (model or raw list), 0xFFFFFFFF when unknown.
+std::uint32_t FixtureId(const ModelFixture& fixture, const G2BsEntity* entity);
 /// Ids of a list of the fixture's entities (0xFFFFFFFF for one it does not know).
 void FixtureIds(const ModelFixture& fixture, const std::list<G2BsEntity*>& list, Ids& out);
 

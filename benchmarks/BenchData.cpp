@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <numeric>
 
@@ -24,6 +27,8 @@ const char* ShapeName(Shape shape)
         return "clustered";
     case Shape::Segments:
         return "segments";
+    case Shape::Atlas:
+        return "atlas";
     }
     return "?";
 }
@@ -143,12 +148,54 @@ void GenerateSegments(Rng& rng, std::size_t n, std::vector<Record>& out)
     }
 }
 
-Box Window(double cx, double cy, double side)
+// The boxes, the query windows (sides 1 % and 10 % of the extent's, half of them centred on an
+// entity, half anywhere), the pick points and the ids to remove of a data set whose records
+// are in place.
+void Finish(DataSet& data, Rng& rng, float x0, float y0, float x1, float y1)
 {
-    Box box;
-    box.Extend(Clamp(cx - side / 2), Clamp(cy - side / 2));
-    box.Extend(Clamp(cx + side / 2), Clamp(cy + side / 2));
-    return box;
+    const std::size_t n = data.records.size();
+    data.n = n;
+    data.boxes.reserve(n);
+    for (const Record& r : data.records) {
+        std::unique_ptr<G2BsEntity> e(MakeEntity(r));
+        data.boxes.push_back(e->GetBoundingBox());
+    }
+    const double w = static_cast<double>(x1) - x0;
+    const double h = static_cast<double>(y1) - y0;
+    // `side` in units of a kExtent-wide extent.
+    auto window = [&](double cx, double cy, double side) {
+        const double sx = side * w / kExtent;
+        const double sy = side * h / kExtent;
+        auto cx0 = [&](double v) { return static_cast<float>(std::clamp(v, static_cast<double>(x0), static_cast<double>(x1))); };
+        auto cy0 = [&](double v) { return static_cast<float>(std::clamp(v, static_cast<double>(y0), static_cast<double>(y1))); };
+        Box box;
+        box.Extend(cx0(cx - sx / 2), cy0(cy - sy / 2));
+        box.Extend(cx0(cx + sx / 2), cy0(cy + sy / 2));
+        return box;
+    };
+    for (std::size_t q = 0; q < kQueryCount; ++q) {
+        double cx = 0;
+        double cy = 0;
+        if (q % 2 == 0) {
+            const Box& b = data.boxes[rng.Below(n)];
+            cx = (b.min.x + b.max.x) / 2.0;
+            cy = (b.min.y + b.max.y) / 2.0;
+        } else {
+            cx = rng.Uniform(x0, x1);
+            cy = rng.Uniform(y0, y1);
+        }
+        data.smallWindows.push_back(window(cx, cy, kSmallSide));
+        data.largeWindows.push_back(window(cx, cy, kLargeSide));
+        // A point on the outline of a random entity: its first corner.
+        const Record& r = data.records[rng.Below(n)];
+        data.pickPoints.push_back(Point(r.x1, r.y1));
+    }
+    std::vector<std::uint32_t> ids(n);
+    std::iota(ids.begin(), ids.end(), 0U);
+    for (std::size_t i = 0; i < n / 10; ++i) {
+        std::swap(ids[i], ids[i + rng.Below(n - i)]);
+    }
+    data.removeIds.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(n / 10));
 }
 
 std::unique_ptr<DataSet> Generate(Shape shape, std::size_t n)
@@ -168,37 +215,10 @@ std::unique_ptr<DataSet> Generate(Shape shape, std::size_t n)
     case Shape::Segments:
         GenerateSegments(rng, n, data->records);
         break;
+    case Shape::Atlas:
+        break;  // read from its file, never generated
     }
-    data->boxes.reserve(n);
-    for (const Record& r : data->records) {
-        std::unique_ptr<G2BsEntity> e(MakeEntity(r));
-        data->boxes.push_back(e->GetBoundingBox());
-    }
-    // Half the windows are centred on an entity (they find something even on clustered data),
-    // half anywhere in the extent.
-    for (std::size_t q = 0; q < kQueryCount; ++q) {
-        double cx = 0;
-        double cy = 0;
-        if (q % 2 == 0) {
-            const Box& b = data->boxes[rng.Below(n)];
-            cx = (b.min.x + b.max.x) / 2.0;
-            cy = (b.min.y + b.max.y) / 2.0;
-        } else {
-            cx = rng.Uniform(0.0, kExtent);
-            cy = rng.Uniform(0.0, kExtent);
-        }
-        data->smallWindows.push_back(Window(cx, cy, kSmallSide));
-        data->largeWindows.push_back(Window(cx, cy, kLargeSide));
-        // A point on the outline of a random entity: its first corner.
-        const Record& r = data->records[rng.Below(n)];
-        data->pickPoints.push_back(Point(r.x1, r.y1));
-    }
-    std::vector<std::uint32_t> ids(n);
-    std::iota(ids.begin(), ids.end(), 0U);
-    for (std::size_t i = 0; i < n / 10; ++i) {
-        std::swap(ids[i], ids[i + rng.Below(n - i)]);
-    }
-    data->removeIds.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(n / 10));
+    Finish(*data, rng, 0.0F, 0.0F, kExtent, kExtent);
     return data;
 }
 
@@ -234,6 +254,51 @@ const DataSet& GetData(Shape shape, std::size_t n)
         return *fresh;
     }
     return *slot;
+}
+
+std::string AtlasPath()
+{
+    const char* path = std::getenv("BENCH_ATLAS");
+    return path != nullptr && *path != 0 ? path : "build/world-atlas/countries-10m-segments.g2d";
+}
+
+const DataSet* AtlasData()
+{
+    static const std::unique_ptr<DataSet> atlas = []() -> std::unique_ptr<DataSet> {
+        std::ifstream in(AtlasPath());
+        std::string line;
+        if (!in || !std::getline(in, line)) {
+            return nullptr;
+        }
+        auto data = std::make_unique<DataSet>();
+        data->shape = Shape::Atlas;
+        float x0 = 0;
+        float y0 = 0;
+        float x1 = 0;
+        float y1 = 0;
+        // Lines "Segment x1 y1 x2 y2 tolerance"; anything else ends the read.
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string name;
+            Record r{true, 0, 0, 0, 0};
+            if (!(fields >> name >> r.x1 >> r.y1 >> r.x2 >> r.y2) || name != "Segment") {
+                return nullptr;
+            }
+            const bool first = data->records.empty();
+            x0 = first ? std::min(r.x1, r.x2) : std::min({x0, r.x1, r.x2});
+            y0 = first ? std::min(r.y1, r.y2) : std::min({y0, r.y1, r.y2});
+            x1 = first ? std::max(r.x1, r.x2) : std::max({x1, r.x1, r.x2});
+            y1 = first ? std::max(r.y1, r.y2) : std::max({y1, r.y1, r.y2});
+            data->records.push_back(r);
+        }
+        if (data->records.size() < 100) {
+            return nullptr;
+        }
+        Rng rng(0xA71A5ULL);
+        Finish(*data, rng, x0, y0, x1, y1);
+        return data;
+    }();
+    return atlas.get();
 }
 
 std::string Group(Shape shape, std::size_t n)

@@ -16,6 +16,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <istream>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchPeers.h"
 #include "BsObjectFactory.h"
 #include "ExShapes.h"
 #include "UtG2DefaultModel.h"
@@ -284,9 +287,8 @@ double WindowPass(const DataSet& data, Run run)
     return Since(t0);
 }
 
-void LinearWalkGoal(benchmark::State& state)
+void LinearWalkGoal(benchmark::State& state, const DataSet& data)
 {
-    const DataSet& data = GetData(Shape::Uniform, kGoalN);
     auto fixture = GetModelFixture(data);
     UtG2DefaultModel& model = FixtureModel(*fixture);
     const std::list<G2BsEntity*>& raw = FixtureRaw(*fixture);
@@ -306,10 +308,34 @@ void LinearWalkGoal(benchmark::State& state)
         }
         return result;
     };
+    // The floor of any walk that reads each entity's live box: one pointer per entity in
+    // model order, in a plain array, then the entity.
+    const std::list<G2BsEntity*> all = model.GetAllElements();
+    const std::vector<G2BsEntity*> pointers(all.begin(), all.end());
+    auto pointerWalk = [&pointers](const Box& w) {
+        std::list<G2BsEntity*> result;
+        for (G2BsEntity* e : pointers) {
+            if (w.Overlaps(e->GetBoundingBox(), 0.0F)) {
+                result.push_back(e);
+            }
+        }
+        return result;
+    };
     std::vector<Contender> c;
     c.push_back({"DefaultModel",
                  [&] { return WindowPass(data, [&](const Box& w) { return model.GetElementsOverlapedOn(w).size(); }); },
                  {}});
+    c.push_back({"PointerArray", [&] { return WindowPass(data, [&](const Box& w) { return pointerWalk(w).size(); }); },
+                 [&] {
+                     for (const Box& w : data.smallWindows) {
+                         Ids ids;
+                         FixtureIds(*fixture, pointerWalk(w), ids);
+                         if (std::string d = SameIds(ids, expected(w)); !d.empty()) {
+                             return d;
+                         }
+                     }
+                     return std::string();
+                 }});
     c.push_back({"DefaultModelVisitor",
                  [&] {
                      return WindowPass(data, [&](const Box& w) {
@@ -366,6 +392,8 @@ void LinearWalkGoal(benchmark::State& state)
     Interleave(state, c,
                {{"DefaultModel", "RawList"},
                 {"DefaultModelVisitor", "RawList"},
+                {"PointerArray", "RawList"},
+                {"DefaultModel", "PointerArray"},
                 {"DefaultModel", "FlatBranchFree"},
                 {"DefaultModel", "FlatAvx2"}});
     // The bytes a walk of the model must read, per entity: its list node (24 bytes, from the
@@ -381,19 +409,47 @@ void LinearWalkGoal(benchmark::State& state)
 // Edited: the long editing session as the ladder's edited variant. Compacted: another model
 // edited the same way, then Compact. Fresh: a new model built by adding the compacted model's
 // own entities in its model order, so both read the same entities and differ only in what the
-// model owns. The fresh model gives its entities back before it goes (it does not own them).
-void EditedGoal(benchmark::State& state)
+// model owns. FirstBuilt: the model as it was first built (entities allocated in model order,
+// the cached default fixture). AddressOrder: the compacted model's entities walked in address
+// order from a plain array, the hits sorted back into model order: the floor of a walk that
+// follows memory instead of model order. The fresh model gives its entities back before it
+// goes (it does not own them).
+void EditedGoal(benchmark::State& state, const DataSet& data)
 {
-    const DataSet& data = GetData(Shape::Uniform, kGoalN);
+    auto first = GetModelFixture(data);
+    UtG2DefaultModel& firstBuilt = FixtureModel(*first);
     auto edited = BuildModelFixture(data, false, true);
     auto compacted = BuildModelFixture(data, false, true);
     UtG2DefaultModel& e = FixtureModel(*edited);
     UtG2DefaultModel& c = FixtureModel(*compacted);
     c.Compact();
     auto fresh = std::make_shared<UtG2DefaultModel>();
+    std::vector<G2BsEntity*> byRank;
     for (G2BsEntity* entity : c.GetAllElements()) {
         fresh->Add(entity);
+        byRank.push_back(entity);
     }
+    std::vector<std::pair<G2BsEntity*, std::uint32_t>> byAddress;
+    for (std::uint32_t r = 0; r < byRank.size(); ++r) {
+        byAddress.emplace_back(byRank[r], r);
+    }
+    std::sort(byAddress.begin(), byAddress.end(),
+              [](const auto& a, const auto& b) { return std::less<G2BsEntity*>()(a.first, b.first); });
+    std::vector<std::uint32_t> ranks;
+    auto addressWalk = [&](const Box& w) {
+        ranks.clear();
+        for (const auto& [entity, rank] : byAddress) {
+            if (w.Overlaps(entity->GetBoundingBox(), 0.0F)) {
+                ranks.push_back(rank);
+            }
+        }
+        std::sort(ranks.begin(), ranks.end());
+        std::list<G2BsEntity*> result;
+        for (std::uint32_t r : ranks) {
+            result.push_back(byRank[r]);
+        }
+        return result;
+    };
     auto pass = [&data](UtG2DefaultModel& m) {
         return WindowPass(data, [&m](const Box& w) { return m.GetElementsOverlapedOn(w).size(); });
     };
@@ -405,11 +461,41 @@ void EditedGoal(benchmark::State& state)
         }
         return std::string();
     };
+    // The first-built model holds other entity objects: the same ids, in its own order.
+    auto sameAsFirst = [&]() -> std::string {
+        for (const Box& w : data.smallWindows) {
+            Ids a;
+            Ids b;
+            FixtureIds(*compacted, c.GetElementsOverlapedOn(w), a);
+            FixtureIds(*first, firstBuilt.GetElementsOverlapedOn(w), b);
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            if (std::string d = SameIds(a, b); !d.empty()) {
+                return "as sets: " + d;
+            }
+        }
+        return {};
+    };
     std::vector<Contender> contenders;
     contenders.push_back({"Compacted", [&] { return pass(c); }, [&] { return same(c, *fresh); }});
     contenders.push_back({"Fresh", [&] { return pass(*fresh); }, {}});
     contenders.push_back({"Edited", [&] { return pass(e); }, {}});
-    Interleave(state, contenders, {{"Compacted", "Fresh"}, {"Edited", "Fresh"}});
+    contenders.push_back({"FirstBuilt", [&] { return pass(firstBuilt); }, sameAsFirst});
+    contenders.push_back({"AddressOrder", [&] { return WindowPass(data, [&](const Box& w) { return addressWalk(w).size(); }); },
+                          [&] {
+                              for (const Box& w : data.smallWindows) {
+                                  if (addressWalk(w) != c.GetElementsOverlapedOn(w)) {
+                                      return std::string("answers differ from the compacted model's");
+                                  }
+                              }
+                              return std::string();
+                          }});
+    Interleave(state, contenders,
+               {{"Compacted", "Fresh"},
+                {"Edited", "Fresh"},
+                {"Compacted", "FirstBuilt"},
+                {"Edited", "FirstBuilt"},
+                {"AddressOrder", "FirstBuilt"}});
     Box everything;
     everything.Extend(-1e30F, -1e30F);
     everything.Extend(1e30F, 1e30F);
@@ -421,10 +507,18 @@ void EditedGoal(benchmark::State& state)
 
 #if QRUTGEOM2D_BENCH_HAS_INDEX && QRUTGEOM2D_BENCH_HAS_BOOST
 
-// kColdWindows windows of side `side`, half centred on an entity, half anywhere: a pass visits
-// each once, so the tree's upper levels stay cached but the leaves and entities do not.
+// kColdWindows windows of side `side` (in units of a kExtent-wide extent: scaled to the data's
+// extent), half centred on an entity, half anywhere: a pass visits each once, so the tree's
+// upper levels stay cached but the leaves and entities do not.
 std::vector<Box> ColdWindows(const DataSet& data, double side)
 {
+    Box extent;
+    for (const Box& b : data.boxes) {
+        extent.Extend(b.min.x, b.min.y);
+        extent.Extend(b.max.x, b.max.y);
+    }
+    const double sx = side * (static_cast<double>(extent.max.x) - extent.min.x) / kExtent;
+    const double sy = side * (static_cast<double>(extent.max.y) - extent.min.y) / kExtent;
     Rng rng(0xC01DULL + static_cast<std::uint64_t>(side));
     std::vector<Box> windows;
     for (std::size_t q = 0; q < kColdWindows; ++q) {
@@ -435,12 +529,12 @@ std::vector<Box> ColdWindows(const DataSet& data, double side)
             cx = (b.min.x + b.max.x) / 2.0;
             cy = (b.min.y + b.max.y) / 2.0;
         } else {
-            cx = rng.Uniform(0.0, kExtent);
-            cy = rng.Uniform(0.0, kExtent);
+            cx = rng.Uniform(extent.min.x, extent.max.x);
+            cy = rng.Uniform(extent.min.y, extent.max.y);
         }
         Box w;
-        w.Extend(static_cast<float>(cx - side / 2), static_cast<float>(cy - side / 2));
-        w.Extend(static_cast<float>(cx + side / 2), static_cast<float>(cy + side / 2));
+        w.Extend(static_cast<float>(cx - sx / 2), static_cast<float>(cy - sy / 2));
+        w.Extend(static_cast<float>(cx + sx / 2), static_cast<float>(cy + sy / 2));
         windows.push_back(w);
     }
     return windows;
@@ -448,9 +542,8 @@ std::vector<Box> ColdWindows(const DataSet& data, double side)
 
 enum class TreeOp { Overlap, Inside };
 
-void IndexedGoal(benchmark::State& state, double side, TreeOp op, std::size_t windowsPerPass)
+void IndexedGoal(benchmark::State& state, const DataSet& data, double side, TreeOp op, std::size_t windowsPerPass)
 {
-    const DataSet& data = GetData(Shape::Uniform, kGoalN);
     auto reference = GetModelFixture(data);
     auto indexed = BuildModelFixture(data, true, false);
     auto& model = static_cast<UtG2IndexedModel&>(FixtureModel(*indexed));
@@ -569,6 +662,66 @@ void IndexedGoal(benchmark::State& state, double side, TreeOp op, std::size_t wi
                  },
                  {}});
     c.push_back({"TreeModelOrder", [&] { return pass(sorted); }, {}});
+    // The same answer handed out as the list query does: a new std::list of the entities.
+    const std::vector<G2BsEntity*>& listEntities = FixtureEntities(*indexed);
+    c.push_back({"TreeModelOrderList",
+                 [&] {
+                     return pass([&](const Box& w) {
+                         sorted(w);
+                         std::list<G2BsEntity*> result;
+                         for (const BValue& v : hits) {
+                             result.push_back(listEntities[v.second]);
+                         }
+                         return result.size();
+                     });
+                 },
+                 {}});
+    // The other peers, sorted into model order, as ids and as the same list.
+    std::vector<std::unique_ptr<PeerIndex>> peers;
+    std::vector<std::string> peerNames;
+    for (const std::string& name : PeerNames()) {
+        if (name != "Boost") {
+            peers.push_back(MakePeer(name, data.boxes));
+            peerNames.push_back(name);
+        }
+    }
+    Ids peerHits;
+    for (std::size_t k = 0; k < peers.size(); ++k) {
+        PeerIndex* peer = peers[k].get();
+        auto peerCheck = [&, peer]() -> std::string {
+            UtG2DefaultModel& ref = FixtureModel(*reference);
+            for (std::size_t q = 0; q < 64; ++q) {
+                const Box& w = windows[q];
+                Ids expected;
+                FixtureIds(*reference, inside ? ref.GetElementsIncludedIn(w) : ref.GetElementsOverlapedOn(w), expected);
+                ModelOrder(*peer, w, inside, peerHits);
+                if (std::string d = SameIds(peerHits, expected); !d.empty()) {
+                    return "window " + std::to_string(q) + ": " + d;
+                }
+            }
+            return {};
+        };
+        c.push_back({peerNames[k] + "ModelOrder",
+                     [&, peer] {
+                         return pass([&, peer](const Box& w) {
+                             ModelOrder(*peer, w, inside, peerHits);
+                             return peerHits.size();
+                         });
+                     },
+                     peerCheck});
+        c.push_back({peerNames[k] + "ModelOrderList",
+                     [&, peer] {
+                         return pass([&, peer](const Box& w) {
+                             ModelOrder(*peer, w, inside, peerHits);
+                             std::list<G2BsEntity*> result;
+                             for (std::uint32_t id : peerHits) {
+                                 result.push_back(listEntities[id]);
+                             }
+                             return result.size();
+                         });
+                     },
+                     {}});
+    }
     // The raw tree's model-ordered answer, each hit then re-tested against its entity's
     // current box as the model must (one read of each hit's entity): the floor for an index
     // that never answers an entity whose box moved.
@@ -594,18 +747,226 @@ void IndexedGoal(benchmark::State& state, double side, TreeOp op, std::size_t wi
                      });
                  },
                  {}});
-    Interleave(state, c,
-               {{"IndexedModel", "TreeModelOrder"},
+    std::vector<std::pair<std::string, std::string>> ratios = {
+        {"IndexedModel", "TreeModelOrderList"},
+        {"IndexedCompacted", "TreeModelOrderList"},
+        {"IndexedCompactedVisitor", "TreeModelOrder"},
+    };
+    for (const std::string& name : peerNames) {
+        ratios.emplace_back(name + "ModelOrder", "TreeModelOrder");
+        ratios.emplace_back(name + "ModelOrderList", "TreeModelOrderList");
+        ratios.emplace_back("IndexedModel", name + "ModelOrderList");
+        ratios.emplace_back("IndexedVisitor", name + "ModelOrder");
+    }
+    for (const auto& r : std::vector<std::pair<std::string, std::string>>{
+                {"IndexedModel", "TreeModelOrder"},
                 {"IndexedVisitor", "TreeModelOrder"},
                 {"IndexedVisitor", "TreeOrder"},
                 {"IndexedCompacted", "TreeModelOrder"},
                 {"IndexedCompactedVisitor", "TreeModelOrder"},
                 {"IndexedCompactedVisitor", "TreeOrder"},
                 {"IndexedModel", "TreeModelOrderRetest"},
-                {"IndexedCompactedVisitor", "TreeModelOrderRetest"}});
+                {"IndexedCompactedVisitor", "TreeModelOrderRetest"}}) {
+        ratios.push_back(r);
+    }
+    Interleave(state, c, ratios);
     state.counters["windows_per_pass"] = static_cast<double>(windowsPerPass);
 }
 
+#endif
+
+// --- building, removing, scaling ---------------------------------------------------------------
+
+#if QRUTGEOM2D_BENCH_HAS_INDEX
+// Building an index of the data: the indexed model by one Add per entity (the entities made
+// before the timed part, in id order, and deleted with the model after it), against a packed
+// Boost rtree of the boxes (the values made before the timed part), and beside them the other
+// peers' builds from the boxes and the default model's Adds.
+void BuildGoal(benchmark::State& state, const DataSet& data)
+{
+    auto addPass = [&data](bool indexed) {
+        std::vector<G2BsEntity*> entities;
+        entities.reserve(data.n);
+        for (const Record& r : data.records) {
+            entities.push_back(MakeEntity(r));
+        }
+        std::unique_ptr<UtG2DefaultModel> model;
+        if (indexed) {
+            model = std::make_unique<UtG2IndexedModel>(kPickReach);
+        } else {
+            model = std::make_unique<UtG2DefaultModel>();
+        }
+        const auto t0 = Clock::now();
+        for (G2BsEntity* e : entities) {
+            model->Add(e);
+        }
+        const double seconds = Since(t0);
+        benchmark::DoNotOptimize(model.get());
+        return seconds;  // the model deletes the entities as it goes
+    };
+    std::vector<Contender> c;
+    c.push_back({"IndexedAdd", [&] { return addPass(true); },
+                 [&] {
+                     UtG2IndexedModel m(kPickReach);
+                     for (const Record& r : data.records) {
+                         m.Add(MakeEntity(r));
+                     }
+                     return m.GetAllElements().size() == data.n ? std::string() : std::string("not every entity held");
+                 }});
+    c.push_back({"DefaultAdd", [&] { return addPass(false); }, {}});
+    for (const std::string& name : PeerNames()) {
+        c.push_back({name + "Build",
+                     [&data, name] {
+#if QRUTGEOM2D_BENCH_HAS_BOOST
+                         if (name == "Boost") {
+                             std::vector<BValue> values = Values(data);
+                             const auto t0 = Clock::now();
+                             BTree tree(values);
+                             const double seconds = Since(t0);
+                             benchmark::DoNotOptimize(tree.size());
+                             return seconds;
+                         }
+#endif
+                         const auto t0 = Clock::now();
+                         std::unique_ptr<PeerIndex> peer = MakePeer(name, data.boxes);
+                         const double seconds = Since(t0);
+                         benchmark::DoNotOptimize(peer.get());
+                         return seconds;
+                     },
+                     {}});
+    }
+    std::vector<std::pair<std::string, std::string>> ratios = {{"IndexedAdd", "BoostBuild"}};
+    for (const std::string& name : PeerNames()) {
+        ratios.emplace_back(name + "Build", "BoostBuild");
+    }
+    ratios.emplace_back("DefaultAdd", "BoostBuild");
+    Interleave(state, c, ratios);
+    state.counters["IndexedAdd_ns_per_entity"] = state.counters["IndexedAdd_us"] * 1e3 / static_cast<double>(data.n);
+}
+
+// Remove(entity) of data.removeIds (a tenth of the entities, in random order), one call each,
+// against a std::list erase through a stored iterator of the same entities, the list's nodes
+// allocated between its entities as a host's are; each pass puts the removed back at the end
+// afterwards, untimed (both sides alike).
+void RemoveGoal(benchmark::State& state, const DataSet& data)
+{
+    auto fixture = BuildModelFixtureWithRaw(data);
+    UtG2DefaultModel& model = FixtureModel(*fixture);
+    std::list<G2BsEntity*>& raw = FixtureRawList(*fixture);
+    const std::vector<G2BsEntity*>& rawById = FixtureRawEntities(*fixture);
+    const std::vector<G2BsEntity*>& byId = FixtureEntities(*fixture);
+    std::vector<std::list<G2BsEntity*>::iterator> pos(data.n);
+    for (auto it = raw.begin(); it != raw.end(); ++it) {
+        pos[FixtureId(*fixture, *it)] = it;
+    }
+    auto indexedFixture = BuildModelFixture(data, true, false);
+    UtG2DefaultModel& indexed = FixtureModel(*indexedFixture);
+    const std::vector<G2BsEntity*>& indexedById = FixtureEntities(*indexedFixture);
+    std::size_t failures = 0;
+    auto modelPass = [&](UtG2DefaultModel& m, const std::vector<G2BsEntity*>& entities) {
+        const auto t0 = Clock::now();
+        for (std::uint32_t id : data.removeIds) {
+            failures += m.Remove(entities[id]) == nullptr ? 1U : 0U;
+        }
+        const double seconds = Since(t0);
+        for (std::uint32_t id : data.removeIds) {
+            m.Add(entities[id]);
+        }
+        return seconds;
+    };
+    auto modelCheck = [&](UtG2DefaultModel& m, const std::vector<G2BsEntity*>& entities) {
+        failures = 0;
+        modelPass(m, entities);
+        return failures == 0 && m.GetAllElements().size() == data.n ? std::string()
+                                                                     : std::string("Remove(entity) missed a held entity");
+    };
+    std::vector<Contender> c;
+    c.push_back({"DefaultRemove", [&] { return modelPass(model, byId); }, [&] { return modelCheck(model, byId); }});
+    c.push_back({"ListErase",
+                 [&] {
+                     const auto t0 = Clock::now();
+                     for (std::uint32_t id : data.removeIds) {
+                         raw.erase(pos[id]);
+                     }
+                     const double seconds = Since(t0);
+                     for (std::uint32_t id : data.removeIds) {
+                         pos[id] = raw.insert(raw.end(), rawById[id]);
+                     }
+                     return seconds;
+                 },
+                 {}});
+    c.push_back({"IndexedRemove", [&] { return modelPass(indexed, indexedById); },
+                 [&] { return modelCheck(indexed, indexedById); }});
+    Interleave(state, c, {{"DefaultRemove", "ListErase"}, {"IndexedRemove", "ListErase"}});
+    state.counters["calls"] = static_cast<double>(data.removeIds.size());
+    if (failures != 0) {
+        g_CheckFailed = true;
+        state.SkipWithError("Remove(entity) missed a held entity during the timed passes");
+    }
+}
+
+#if QRUTGEOM2D_BENCH_HAS_BOOST
+// The large-window cost per hit over cold windows at two sizes of uniform data (10^6 and
+// 10^7): the indexed model built by Add, its list and visitor forms, and the packed Boost rtree
+// in model order beside them. A pass returns seconds per hit.
+void PerHitGoal(benchmark::State& state)
+{
+    struct Side
+    {
+        const DataSet* data;
+        std::shared_ptr<ModelFixture> fixture;
+        std::vector<Box> windows;
+        std::unique_ptr<PeerIndex> tree;
+        std::size_t next = 0;
+    };
+    std::vector<std::unique_ptr<Side>> sides;
+    for (const std::size_t n : {std::size_t{1000000}, std::size_t{10000000}}) {
+        auto side = std::make_unique<Side>();
+        side->data = &GetData(Shape::Uniform, n);
+        side->fixture = BuildModelFixture(*side->data, true, false);
+        side->windows = ColdWindows(*side->data, kLargeSide);
+        side->tree = MakePeer("Boost", side->data->boxes);
+        sides.push_back(std::move(side));
+    }
+    constexpr std::size_t kWindows = 32;
+    Ids hits;
+    auto pass = [&](Side& side, int form) {
+        UtG2DefaultModel& model = FixtureModel(*side.fixture);
+        std::size_t total = 0;
+        const auto t0 = Clock::now();
+        for (std::size_t k = 0; k < kWindows; ++k) {
+            const Box& w = side.windows[side.next];
+            side.next = (side.next + 1) % side.windows.size();
+            if (form == 0) {
+                total += model.GetElementsOverlapedOn(w).size();
+            } else if (form == 1) {
+                model.ForEachOverlapedOn(w, [&total](G2BsEntity*) { ++total; });
+            } else if (side.tree) {
+                ModelOrder(*side.tree, w, false, hits);
+                total += hits.size();
+            }
+        }
+        const double seconds = Since(t0);
+        return total == 0 ? 0.0 : seconds / static_cast<double>(total);
+    };
+    std::vector<Contender> c;
+    const char* names[] = {"Indexed", "IndexedVisitor", "TreeModelOrder"};
+    for (int form = 0; form < 3; ++form) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::string size = k == 0 ? "1e6" : "1e7";
+            Side* side = sides[k].get();
+            c.push_back({std::string(names[form]) + size, [&pass, side, form] { return pass(*side, form); }, {}});
+        }
+    }
+    Interleave(state, c,
+               {{"Indexed1e7", "Indexed1e6"}, {"IndexedVisitor1e7", "IndexedVisitor1e6"},
+                {"TreeModelOrder1e7", "TreeModelOrder1e6"}});
+    // The counters "<contender>_us" hold microseconds per hit here; also in nanoseconds.
+    for (const char* name : {"Indexed1e6", "Indexed1e7", "IndexedVisitor1e6", "IndexedVisitor1e7"}) {
+        state.counters[std::string(name) + "_ns_per_hit"] = state.counters[std::string(name) + "_us"] * 1e3;
+    }
+}
+#endif
 #endif
 
 // --- text form: today's stream path, the helpers, a bare from_chars ---------------------------
@@ -719,9 +1080,8 @@ std::size_t FromCharsTokens(const std::string& text, std::vector<Token>& out)
     return out.size();
 }
 
-void TextGoals(benchmark::State& state, bool read)
+void TextGoals(benchmark::State& state, const DataSet& data, bool read)
 {
-    const DataSet& data = GetData(Shape::Segments, kGoalN);
     static const bool registered = BsRegisterClassName(StreamSegment::kName, [] {
         return static_cast<G2BsEntity*>(new StreamSegment());
     });
@@ -774,6 +1134,22 @@ void TextGoals(benchmark::State& state, bool read)
                          m.Read(is);
                          return sameBoxes(m);
                      }});
+#if QRUTGEOM2D_BENCH_HAS_INDEX
+        c.push_back({"IndexedRead",
+                     [&] {
+                         std::istringstream is(now);
+                         UtG2IndexedModel m(kPickReach);
+                         const auto t0 = Clock::now();
+                         m.Read(is);
+                         return Since(t0);
+                     },
+                     [&] {
+                         std::istringstream is(now);
+                         UtG2IndexedModel m(kPickReach);
+                         m.Read(is);
+                         return sameBoxes(m);
+                     }});
+#endif
         c.push_back({"StreamRead",
                      [&] {
                          std::istringstream is(then);
@@ -799,7 +1175,7 @@ void TextGoals(benchmark::State& state, bool read)
                                     ? std::string()
                                     : std::string("the bare extraction read something else");
                      }});
-        Interleave(state, c, {{"StreamRead", "Read"}, {"Read", "FromChars"}});
+        Interleave(state, c, {{"StreamRead", "Read"}, {"Read", "FromChars"}, {"IndexedRead", "Read"}});
     } else {
         c.push_back({"Write", [&] {
                          std::ostringstream os;
@@ -824,11 +1200,54 @@ void TextGoals(benchmark::State& state, bool read)
     }
 }
 
+// Read's cost per entity at 10^7 segments against that at 10^6, each pass the Write text of
+// the default model read into a new model; a pass returns seconds per entity.
+void ReadScaleGoal(benchmark::State& state)
+{
+    std::vector<std::pair<std::size_t, std::string>> texts;
+    for (const std::size_t n : {std::size_t{1000000}, std::size_t{10000000}}) {
+        const DataSet& data = GetData(Shape::Segments, n);
+        UtG2DefaultModel model;
+        for (const Record& r : data.records) {
+            model.Add(MakeEntity(r));
+        }
+        std::ostringstream os;
+        model.Write(os);
+        texts.emplace_back(n, os.str());
+    }
+    auto pass = [](const std::pair<std::size_t, std::string>& text) {
+        std::istringstream is(text.second);
+        UtG2DefaultModel m;
+        const auto t0 = Clock::now();
+        m.Read(is);
+        return Since(t0) / static_cast<double>(text.first);
+    };
+    std::vector<Contender> c;
+    c.push_back({"Read1e6", [&] { return pass(texts[0]); },
+                 [&] {
+                     std::istringstream is(texts[0].second);
+                     UtG2DefaultModel m;
+                     m.Read(is);
+                     return m.GetAllElements().size() == texts[0].first ? std::string() : std::string("short read");
+                 }});
+    c.push_back({"Read1e7", [&] { return pass(texts[1]); },
+                 [&] {
+                     std::istringstream is(texts[1].second);
+                     UtG2DefaultModel m;
+                     m.Read(is);
+                     return m.GetAllElements().size() == texts[1].first ? std::string() : std::string("short read");
+                 }});
+    Interleave(state, c, {{"Read1e7", "Read1e6"}});
+    for (const char* name : {"Read1e6", "Read1e7"}) {
+        state.counters[std::string(name) + "_ns_per_entity"] = state.counters[std::string(name) + "_us"] * 1e3;
+    }
+}
+
 // --- memory over a ladder of sizes ---------------------------------------------------------
 
 // The model's own heap bytes per entity (entities excluded: they are made first), after
 // adding n uniform rectangles one by one, and for the indexed model also after Compact.
-void MemoryLadder(benchmark::State& state, bool indexed, std::size_t n)
+void MemoryLadder(benchmark::State& state, bool indexed, std::size_t n, const DataSet* data = nullptr)
 {
     double own = 0;
     double compacted = 0;
@@ -837,6 +1256,10 @@ void MemoryLadder(benchmark::State& state, bool indexed, std::size_t n)
         std::vector<G2BsEntity*> entities;
         entities.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
+            if (data != nullptr) {
+                entities.push_back(MakeEntity(data->records[i]));
+                continue;
+            }
             const auto x = static_cast<float>(rng.Uniform(0.0, kExtent));
             const auto y = static_cast<float>(rng.Uniform(0.0, kExtent));
             entities.push_back(new ExRectangle(x, y, x + 5.0F, y + 5.0F));
@@ -1024,16 +1447,57 @@ void RegisterGoalBenchmarks()
     };
     const std::string n = "/" + std::to_string(kGoalN);
     reg("Goal/machine/Floors" + n, FloorBenchmark);
-    reg("Goal/uniform/LinearWalk" + n, LinearWalkGoal);
-    reg("Goal/uniform/EditedCompacted" + n, EditedGoal);
+    // The goals of one data set, named "Goal/<label>/<goal>/<n>".
+    auto goals = [&reg](const std::string& label, const DataSet* (*get)()) {
+        const std::string tail = "/" + std::to_string(get()->n);
+        auto add = [&](const std::string& goal, void (*fn)(benchmark::State&, const DataSet&)) {
+            reg("Goal/" + label + "/" + goal + tail, [get, fn](benchmark::State& s) { fn(s, *get()); });
+        };
+        add("LinearWalk", LinearWalkGoal);
+        add("EditedCompacted", EditedGoal);
 #if QRUTGEOM2D_BENCH_HAS_INDEX && QRUTGEOM2D_BENCH_HAS_BOOST
-    reg("Goal/uniform/IndexedSmallCold" + n,
-        [](benchmark::State& s) { IndexedGoal(s, kSmallSide, TreeOp::Overlap, kColdWindows); });
-    reg("Goal/uniform/IndexedLargeCold" + n,
-        [](benchmark::State& s) { IndexedGoal(s, kLargeSide, TreeOp::Overlap, 256); });
-    reg("Goal/uniform/IndexedInsideCold" + n,
-        [](benchmark::State& s) { IndexedGoal(s, kLargeSide, TreeOp::Inside, 256); });
+        add("IndexedSmallCold", [](benchmark::State& s, const DataSet& d) {
+            IndexedGoal(s, d, kSmallSide, TreeOp::Overlap, kColdWindows);
+        });
+        add("IndexedLargeCold", [](benchmark::State& s, const DataSet& d) {
+            IndexedGoal(s, d, kLargeSide, TreeOp::Overlap, 256);
+        });
+        add("IndexedInsideCold", [](benchmark::State& s, const DataSet& d) {
+            IndexedGoal(s, d, kLargeSide, TreeOp::Inside, 256);
+        });
+        add("Build", BuildGoal);
 #endif
+#if QRUTGEOM2D_BENCH_HAS_INDEX
+        add("Remove", RemoveGoal);
+#endif
+    };
+    goals("uniform", [] { return &GetData(Shape::Uniform, kGoalN); });
+    reg("Goal/segments/TextRead" + n, [](benchmark::State& s) { TextGoals(s, GetData(Shape::Segments, kGoalN), true); });
+    reg("Goal/segments/TextWrite" + n,
+        [](benchmark::State& s) { TextGoals(s, GetData(Shape::Segments, kGoalN), false); });
+    if (const DataSet* atlas = AtlasData()) {
+        goals("atlas", [] { return AtlasData(); });
+        const std::string tail = "/" + std::to_string(atlas->n);
+        reg("Goal/atlas/TextRead" + tail, [](benchmark::State& s) { TextGoals(s, *AtlasData(), true); });
+        reg("Goal/atlas/TextWrite" + tail, [](benchmark::State& s) { TextGoals(s, *AtlasData(), false); });
+        for (const bool indexed : {false, true}) {
+            reg(std::string("Memory/atlas/") + (indexed ? "IndexedModel/" : "DefaultModel/") + std::to_string(atlas->n),
+                [indexed](benchmark::State& s) { MemoryLadder(s, indexed, AtlasData()->n, AtlasData()); });
+        }
+    } else {
+        std::fprintf(stderr,
+                     "world atlas: no data at %s, its goals are skipped (bash benchmarks/world-atlas.sh writes it; "
+                     "BENCH_ATLAS names another file)\n",
+                     AtlasPath().c_str());
+    }
+    // At 10^7 (minutes, and about 4 GB): only with BENCH_LARGE=1.
+    const char* large = std::getenv("BENCH_LARGE");
+    if (large != nullptr && std::string(large) == "1") {
+#if QRUTGEOM2D_BENCH_HAS_INDEX && QRUTGEOM2D_BENCH_HAS_BOOST
+        reg("Goal/uniform/PerHit1e7/10000000", PerHitGoal);
+#endif
+        reg("Goal/segments/ReadScale1e7/10000000", ReadScaleGoal);
+    }
     for (const std::size_t stride : {std::size_t{64}, std::size_t{2736}, std::size_t{4096}, std::size_t{65536}}) {
         reg("PointerTable/strided/stride" + std::to_string(stride) + "/1000000",
             [stride](benchmark::State& s) { PointerTableStride(s, 1000000, stride); });
@@ -1042,8 +1506,6 @@ void RegisterGoalBenchmarks()
 #if QRUTGEOM2D_BENCH_HAS_INDEX
     reg("Memory/uniform/IdleThreadScratch16/250000", [](benchmark::State& s) { IdleThreadScratch(s, 250000, 16); });
 #endif
-    reg("Goal/segments/TextRead" + n, [](benchmark::State& s) { TextGoals(s, true); });
-    reg("Goal/segments/TextWrite" + n, [](benchmark::State& s) { TextGoals(s, false); });
 
     // Sizes from 10^5 to 2^21 + 1: steps of 2^(1/4), every 2^k + 1 (the first size past a
     // power of two) and 10^6.

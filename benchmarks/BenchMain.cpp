@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "BenchCommon.h"
+#include "BenchPeers.h"
 #include "ExShapes.h"
 
 namespace bench {
@@ -101,6 +102,7 @@ void RegisterAll()
 {
     AddModelSubjects(Kinds());
     AddBoostSubjects(Kinds());
+    AddPeerSubjects(Kinds());
     AddQtSubjects(Kinds());
     const std::size_t sizes[] = {100, 1000, 10000, 100000, 1000000};
     const Op ops[] = {Op::OverlapSmall, Op::OverlapLarge, Op::IncludedIn, Op::PickedBy};

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "BenchCommon.h"
+#include "BenchPeers.h"
 #include "UtG2DefaultModel.h"
 
 #if QRUTGEOM2D_BENCH_HAS_INDEX
@@ -325,6 +326,27 @@ private:
 std::shared_ptr<ModelFixture> BuildModelFixture(const DataSet& data, bool indexed, bool edited)
 {
     return BuildFixture(data, indexed ? ModelType::Indexed : ModelType::Default, false, edited);
+}
+
+std::shared_ptr<ModelFixture> BuildModelFixtureWithRaw(const DataSet& data)
+{
+    return BuildFixture(data, ModelType::Default, true, false);
+}
+
+std::list<G2BsEntity*>& FixtureRawList(ModelFixture& fixture)
+{
+    return fixture.raw;
+}
+
+const std::vector<G2BsEntity*>& FixtureRawEntities(const ModelFixture& fixture)
+{
+    return fixture.rawById;
+}
+
+std::uint32_t FixtureId(const ModelFixture& fixture, const G2BsEntity* entity)
+{
+    const auto it = fixture.ids.find(entity);
+    return it == fixture.ids.end() ? 0xFFFFFFFFU : it->second;
 }
 
 UtG2DefaultModel& FixtureModel(ModelFixture& fixture)
@@ -830,6 +852,7 @@ void RegisterMutationBenchmarks(Shape shape, std::size_t n)
     Register("Add" + tail + "RawList" + size, n, [=](benchmark::State& s) { AddRawList(s, shape, n); });
     Register("Add" + tail + "FlatVector" + size, n, [=](benchmark::State& s) { AddFlatVector(s, shape, n); });
     RegisterBoostMutationBenchmarks(shape, n);
+    RegisterPeerMutationBenchmarks(shape, n);
     RegisterQtMutationBenchmarks(shape, n);
 
     for (const auto& [model, type] : models) {

@@ -4,21 +4,25 @@
 # (TopoJSON country borders at three resolutions) into a temporary directory, converts it with
 # g2d-import and, with --bench, runs `g2d-viewer --bench` on each form side by side under Xvfb
 # with SDL's software renderer. Nothing fetched is kept in the source tree.
-#   bash benchmarks/world-atlas.sh [--bench|--labels] [OUT_DIR]  (OUT_DIR default: build/world-atlas)
-# --labels times the full map with and without `--label name` (the country names), REPEAT
-# times interleaved, and prints the medians and their ratio for the whole map and for x4.
+#   bash benchmarks/world-atlas.sh [--bench | --frame-goal] [OUT_DIR]   (default: build/world-atlas)
+# --frame-goal: only the viewer's frame goal: the whole-map frame of the loose segments
+# (countries-10m-segments.g2d, each shared border once) against that of every tenth of them
+# (countries-10m-segments-tenth.g2d), REPEAT (default 5) runs of each interleaved, the medians
+# and their ratio (goal <= 1.5); and the pixels where the level-of-detail drawing differs from
+# the full drawing (--no-lod), from one exported view of each (ImageMagick's compare). Prints
+# "frame goal: ..." lines; the data are made first when missing.
 #   SHOT=docs/images/viewer-map-loading.png bash benchmarks/world-atlas.sh   (a screenshot too)
 # Needs npm, and g2d-import / g2d-viewer built in build/dev (or IMPORT=..., VIEWER=...); the
 # benchmark and the screenshot need xvfb-run, the screenshot xdotool and ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=0
-labels=0
+goal=0
 if [[ "${1:-}" == --bench ]]; then
     bench=1
     shift
-elif [[ "${1:-}" == --labels ]]; then
-    labels=1
+elif [[ "${1:-}" == --frame-goal ]]; then
+    goal=1
     shift
 fi
 out=${1:-build/world-atlas}
@@ -26,6 +30,41 @@ import=${IMPORT:-build/dev/apps/import/g2d-import}
 viewer=${VIEWER:-build/dev/apps/viewer/g2d-viewer}
 [[ -x "$import" ]] || { echo "world-atlas: $import is not built" >&2; exit 1; }
 mkdir -p "$out"
+
+frame_goal() {
+    [[ -x "$viewer" ]] || { echo "world-atlas: $viewer is not built" >&2; exit 1; }
+    local all=$out/countries-10m-segments.g2d tenth=$out/countries-10m-segments-tenth.g2d
+    local run_all=() run_tenth=() rep
+    view() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$viewer" "$@" --software --size 1024x768; }
+    whole() { view --bench "$1" | sed -n 's/^whole drawing: median frame \([0-9.]*\) ms.*/\1/p'; }
+    for ((rep = 1; rep <= ${REPEAT:-5}; rep++)); do
+        run_all+=("$(whole "$all")")
+        run_tenth+=("$(whole "$tenth")")
+    done
+    python3 - "${run_all[*]}" "${run_tenth[*]}" "$(grep -c . "$all")" "$(grep -c . "$tenth")" <<'PY'
+import statistics, sys
+a = [float(x) for x in sys.argv[1].split()]
+t = [float(x) for x in sys.argv[2].split()]
+ma, mt = statistics.median(a), statistics.median(t)
+ratio = ma / mt if mt else float("nan")
+print("frame goal: %d loose segments %.2f ms, %d (every tenth) %.2f ms (medians of %d runs each: %s / %s)"
+      % (int(sys.argv[3]) - 1, ma, int(sys.argv[4]) - 1, mt, len(a), " ".join(sys.argv[1].split()),
+         " ".join(sys.argv[2].split())))
+print("frame goal: ratio %.2fx (goal <= 1.5x): %s" % (ratio, "met" if ratio <= 1.5 else "not met"))
+PY
+    local shots
+    shots=$(mktemp -d)
+    view --export-view "$shots/full.png" --no-lod "$all" >/dev/null
+    view --export-view "$shots/lod.png" "$all" >/dev/null
+    local differ
+    differ=$(compare -metric AE "$shots/full.png" "$shots/lod.png" null: 2>&1 || true)
+    echo "frame goal: pixels where the drawing with levels of detail differs from the full drawing: $differ"
+    rm -rf "$shots"
+}
+if ((goal)) && [[ -s "$out/countries-10m-segments.g2d" && -s "$out/countries-10m-segments-tenth.g2d" ]]; then
+    frame_goal
+    exit 0
+fi
 
 fetch=$(mktemp -d)
 trap 'rm -rf "$fetch"' EXIT
@@ -40,54 +79,37 @@ cp "$atlas/countries-10m.json" "$atlas/countries-50m.json" "$out/"
     "$out/countries-10m-simplified.g2d"
 "$import" --layer countries "$atlas/countries-50m.json" "$out/countries-50m.g2d"
 "$import" --layer countries "$atlas/countries-110m.json" "$out/countries-110m.g2d"
-# The same outlines as loose segments, one entity per piece, as a hand-made conversion has them.
-# (A feature's polyline follows its layer and attributes on the line: the points are read from
-# the word Polyline on.)
+# The same outlines as loose segments, one entity per piece, as a hand-made conversion has them:
+# each shared border once (a segment already written, either way round, is left out), in the
+# order of the file. Every tenth of them too, for the viewer's frame goal. Each record is
+# `Feature ... Polyline N x1 y1 ... xN yN TOLERANCE`: the points are read from the word
+# Polyline on, as a feature's layer and attributes come before it.
 awk 'NR == 1 { next } {
-    for (p = 1; p <= NF && $p != "Polyline"; ++p) {}
-    if (p > NF) next
-    n = $(p + 1); for (i = 1; i < n; ++i) {
-        print "Segment", $(p + 2 * i), $(p + 1 + 2 * i), $(p + 2 + 2 * i), $(p + 3 + 2 * i), $NF } }
+    at = index($0, " Polyline "); if (at == 0) next
+    split(substr($0, at + 10), a, " "); n = a[1]
+    for (i = 1; i < n; ++i) {
+        x1 = a[2 * i]; y1 = a[2 * i + 1]; x2 = a[2 * i + 2]; y2 = a[2 * i + 3]
+        key = (x1 < x2 || (x1 == x2 && y1 <= y2)) ? x1 " " y1 " " x2 " " y2 : x2 " " y2 " " x1 " " y1
+        if (key in seen) continue
+        seen[key] = 1
+        print "Segment", x1, y1, x2, y2, a[2 * n + 2] } }
     ' "$out/countries-10m.g2d" >"$out/body.tmp"
 { wc -l <"$out/body.tmp"; cat "$out/body.tmp"; } >"$out/countries-10m-segments.g2d"
-rm -f "$out/body.tmp"
+awk 'NR % 10 == 1' "$out/body.tmp" >"$out/tenth.tmp"
+{ wc -l <"$out/tenth.tmp"; cat "$out/tenth.tmp"; } >"$out/countries-10m-segments-tenth.g2d"
+rm -f "$out/body.tmp" "$out/tenth.tmp"
 ls -l "$out"
-
-run() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$viewer" --bench "$@" \
-    --software --size 1024x768; }
-if ((bench || labels)); then
-    [[ -x "$viewer" ]] || { echo "world-atlas: $viewer is not built" >&2; exit 1; }
-    echo "== $(uname -srm), $(nproc) cores,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2)"
-    echo "== load before: $(uptime)"
-fi
-if ((labels)); then
-    # Without and with the country names, one after the other, so that the load of a shared
-    # machine falls on both alike; the medians of the runs' median frames are compared.
-    log=$(mktemp)
-    for ((rep = 1; rep <= ${REPEAT:-7}; rep++)); do
-        for label in "" "--label name"; do
-            echo "== run $rep ${label:-without labels}"
-            # shellcheck disable=SC2086
-            run "$out/countries-10m.g2d" $label
-        done
-    done | tee "$log"
-    awk '/^== run/ { with = ($4 == "--label") }
-        /^whole drawing:/ { w[with, ++nw[with]] = $5 }
-        /^zoomed in x4:/ { z[with, ++nz[with]] = $6 }
-        function median(a, k, n,    i, j, t, v) {
-            for (i = 1; i <= n; i++) v[i] = a[k, i]
-            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
-        END {
-            a = median(w, 0, nw[0]); b = median(w, 1, nw[1])
-            c = median(z, 0, nz[0]); d = median(z, 1, nz[1])
-            printf "== whole map: %.2f ms without labels, %.2f ms with --label name: %.2fx (%d runs)\n", a, b, b / a, nw[1]
-            printf "== zoomed in x4: %.2f ms without labels, %.2f ms with --label name: %.2fx\n", c, d, d / c }' "$log"
-    rm -f "$log"
-    echo "== load after: $(uptime)"
+if ((goal)); then
+    frame_goal
+    exit 0
 fi
 
 if ((bench)); then
+    [[ -x "$viewer" ]] || { echo "world-atlas: $viewer is not built" >&2; exit 1; }
+    echo "== $(uname -srm), $(nproc) cores,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2)"
+    echo "== load before: $(uptime)"
+    run() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$viewer" --bench "$@" \
+        --software --size 1024x768; }
     # The full and the simplified map one after the other, REPEAT times (default 5), about the
     # drawing's centre (open sea at x20 and x100) and about central Europe; a loaded machine
     # varies from run to run, so compare the medians of the runs.
