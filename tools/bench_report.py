@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 """Turns the benchmark binary's JSON output into the results page and the log-log plot.
 
-Usage: bench_report.py RESULTS.json OUT.md OUT.png COMMIT
+Usage: bench_report.py RESULTS.json OUT.md OUT.png COMMIT SETTINGS [FRAME_GOAL.txt]
 
 Benchmark names are "<Op>/<shape>/<implementation>/<n>[/iterations:1][/manual_time]".
-The page lists the machine, the commit, every figure, and the ratio behind each goal.
+The page lists the machine, the commit, every figure, and each goal as measured with its target,
+its floor and its verdict; FRAME_GOAL.txt is the output of benchmarks/world-atlas.sh --frame-goal.
 """
 import json
 import os
@@ -23,11 +24,12 @@ COLOURS = {
     "DefaultModel": "#1f77b4", "IndexedModel": "#d62728", "RawList": "#2ca02c", "FlatVector": "#17becf",
     "BoostPacked": "#ff7f0e", "BoostInserted": "#bcbd22", "BoostModelOrder": "#8c564b", "QtNoIndex": "#7f7f7f",
     "QtBspTree": "#000000", "DefaultModelEdited": "#1f77b4", "IndexedModelEdited": "#d62728",
-    "RawListEdited": "#2ca02c", "RawTokens": "#9467bd",
+    "RawListEdited": "#2ca02c", "RawTokens": "#9467bd", "GeosModelOrder": "#e377c2", "FlatPackedModelOrder": "#393b79",
+    "GeosPacked": "#e377c2", "FlatPacked": "#393b79",
 }
 IMPLS = [
     "DefaultModel", "IndexedModel", "RawList", "FlatVector", "BoostPacked", "BoostInserted",
-    "BoostModelOrder", "QtNoIndex", "QtBspTree", "DefaultModelEdited", "IndexedModelEdited",
+    "BoostModelOrder", "GeosModelOrder", "FlatPackedModelOrder", "GeosPacked", "FlatPacked", "QtNoIndex", "QtBspTree", "DefaultModelEdited", "IndexedModelEdited",
     "RawListEdited", "RawTokens",
 ]
 
@@ -109,96 +111,197 @@ def ladder_sizes(rep):
     return sorted({k[3] for k in rep.rows if k[0] not in ("Goal", "Memory")})
 
 
-# The goals at 10^6, each from one interleaved benchmark: (goal, benchmark, counter, test, note).
-GOALS = [
-    ("Default model small window <= 0.75x the raw std::list walk (default allocation)",
-     ("uniform", "LinearWalk"), "DefaultModel_over_RawList", lambda v: v <= 0.75),
-    ("  the same, visitor form", ("uniform", "LinearWalk"), "DefaultModelVisitor_over_RawList", lambda v: v <= 0.75),
-    ("Default model small window within 1.3x of the bandwidth floor of the bytes it reads",
-     ("uniform", "LinearWalk"), "DefaultModel_over_bandwidth_floor", lambda v: v <= 1.3),
-    ("  (context) default model / branch-free flat scan", ("uniform", "LinearWalk"),
-     "DefaultModel_over_FlatBranchFree", None),
-    ("  (context) default model / AVX2 flat scan", ("uniform", "LinearWalk"), "DefaultModel_over_FlatAvx2", None),
-    ("Edited model after Compact() within 1.3x of a freshly built one (same entities)",
-     ("uniform", "EditedCompacted"), "Compacted_over_Fresh", lambda v: v <= 1.3),
-    ("  (context) edited model before Compact / fresh", ("uniform", "EditedCompacted"), "Edited_over_Fresh", None),
-    ("Indexed small window, cold windows, <= 1.3x rtree (packed) into a reused vector, sorted into model order",
-     ("uniform", "IndexedSmallCold"), "IndexedModel_over_TreeModelOrder", lambda v: v <= 1.3),
-    ("  the same after Compact (packed tree)", ("uniform", "IndexedSmallCold"),
-     "IndexedCompacted_over_TreeModelOrder", lambda v: v <= 1.3),
-    ("  (context) indexed / rtree in model order with each hit re-tested against its entity",
-     ("uniform", "IndexedSmallCold"), "IndexedModel_over_TreeModelOrderRetest", None),
-    ("Indexed large window, cold, <= 1.0x the same", ("uniform", "IndexedLargeCold"),
-     "IndexedModel_over_TreeModelOrder", lambda v: v <= 1.0),
-    ("  the same after Compact", ("uniform", "IndexedLargeCold"), "IndexedCompacted_over_TreeModelOrder",
-     lambda v: v <= 1.0),
-    ("  (context) indexed / rtree in model order, hits re-tested", ("uniform", "IndexedLargeCold"),
-     "IndexedModel_over_TreeModelOrderRetest", None),
-    ("  (context) visitor after Compact / rtree in model order", ("uniform", "IndexedLargeCold"),
-     "IndexedCompactedVisitor_over_TreeModelOrder", None),
-    ("Indexed inside query, cold, <= 1.0x the same", ("uniform", "IndexedInsideCold"),
-     "IndexedModel_over_TreeModelOrder", lambda v: v <= 1.0),
-    ("  the same after Compact", ("uniform", "IndexedInsideCold"), "IndexedCompacted_over_TreeModelOrder",
-     lambda v: v <= 1.0),
-    ("  (context) indexed / rtree in model order, hits re-tested", ("uniform", "IndexedInsideCold"),
-     "IndexedModel_over_TreeModelOrderRetest", None),
-    ("  (context) visitor after Compact / rtree in model order", ("uniform", "IndexedInsideCold"),
-     "IndexedCompactedVisitor_over_TreeModelOrder", None),
-    ("Indexed visitor form (small window, cold) <= 1.5x the raw tree query in tree order",
-     ("uniform", "IndexedSmallCold"), "IndexedVisitor_over_TreeOrder", lambda v: v <= 1.5),
-    ("  the same after Compact", ("uniform", "IndexedSmallCold"), "IndexedCompactedVisitor_over_TreeOrder",
-     lambda v: v <= 1.5),
-    ("  (context) visitor after Compact / rtree in model order, hits re-tested", ("uniform", "IndexedSmallCold"),
-     "IndexedCompactedVisitor_over_TreeModelOrderRetest", None),
-    ("Read of 10^6 segments >= 4x faster than through the stream's own >>",
-     ("segments", "TextRead"), "StreamRead_over_Read", lambda v: v >= 4.0),
-    ("Read of 10^6 segments within 1.3x of a bare from_chars of the same tokens",
-     ("segments", "TextRead"), "Read_over_FromChars", lambda v: v <= 1.3),
-    ("Write of 10^6 segments >= 4x faster than through the stream's own <<",
-     ("segments", "TextWrite"), "StreamWrite_over_Write", lambda v: v >= 4.0),
+# The goals, each from one interleaved benchmark run on the generated data at 10^6 (uniform
+# boxes; the text goals on generated segments) and on the world atlas's loose segments:
+# (goal, benchmark, counter, target text, test, floor counter or None, floor text).
+# A test of None marks a context row (no goal).
+LE = lambda limit: (lambda v: v <= limit)
+GOAL_ROWS = [
+    ("Default model walk (small windows) / raw std::list walk", "LinearWalk", "DefaultModel_over_RawList",
+     "<= 0.85x", LE(0.85), "PointerArray_over_RawList", "plain pointer array in model order"),
+    ("  visitor form", "LinearWalk", "DefaultModelVisitor_over_RawList", "<= 0.85x", LE(0.85),
+     "PointerArray_over_RawList", "the same"),
+    ("  (context) default model / plain pointer array", "LinearWalk", "DefaultModel_over_PointerArray", "", None,
+     None, ""),
+    ("Edited model after Compact() / the model as first built", "EditedCompacted", "Compacted_over_FirstBuilt",
+     "<= 1.3x", LE(1.3), "AddressOrder_over_FirstBuilt", "address-order walk, hits sorted back"),
+    ("  (context) after Compact / a model rebuilt from its own entities", "EditedCompacted",
+     "Compacted_over_Fresh", "", None, None, ""),
+    ("  (context) edited, before Compact / first built", "EditedCompacted", "Edited_over_FirstBuilt", "", None,
+     None, ""),
 ]
+for window, label, list_limit, visit_limit in [("IndexedSmallCold", "small window", 1.2, 1.2),
+                                               ("IndexedLargeCold", "large window", 0.8, 0.6),
+                                               ("IndexedInsideCold", "inside query", 0.8, 0.6)]:
+    GOAL_ROWS += [
+        ("Indexed %s, cold, list / packed Boost rtree sorted into model order, same std::list" % label, window,
+         "IndexedModel_over_TreeModelOrderList", "<= %.1fx" % list_limit, LE(list_limit),
+         "FlatPackedModelOrderList_over_TreeModelOrderList", "flat packed index, same list"),
+        ("  visitor / the rtree's ids sorted into model order", window, "IndexedVisitor_over_TreeModelOrder",
+         "<= %.1fx" % visit_limit, LE(visit_limit), "FlatPackedModelOrder_over_TreeModelOrder",
+         "flat packed index, ids sorted"),
+        ("  list, after Compact", window, "IndexedCompacted_over_TreeModelOrderList", "<= %.1fx" % list_limit,
+         LE(list_limit), None, ""),
+        ("  visitor, after Compact", window, "IndexedCompactedVisitor_over_TreeModelOrder",
+         "<= %.1fx" % visit_limit, LE(visit_limit), None, ""),
+        ("  (context) GEOS STRtree / Boost rtree, both sorted into model order, list", window,
+         "GeosModelOrderList_over_TreeModelOrderList", "", None, None, ""),
+        ("  (context) indexed list / rtree in model order with each hit re-tested", window,
+         "IndexedModel_over_TreeModelOrderRetest", "", None, None, ""),
+    ]
+GOAL_ROWS += [
+    ("Indexed model built by Add / packed Boost rtree build of the boxes", "Build", "IndexedAdd_over_BoostBuild",
+     "<= 1.5x", LE(1.5), "FlatPackedBuild_over_BoostBuild", "flat packed index build"),
+    ("  (context) GEOS STRtree build (inserts and packing) / Boost packed build", "Build",
+     "GeosBuild_over_BoostBuild", "", None, None, ""),
+    ("  (context) default model built by Add / Boost packed build", "Build", "DefaultAdd_over_BoostBuild", "", None,
+     None, ""),
+    ("Indexed large window, cold: cost per hit at 10^7 / at 10^6 (list)", "PerHit1e7", "Indexed1e7_over_Indexed1e6",
+     "<= 1.3x", LE(1.3), "TreeModelOrder1e7_over_TreeModelOrder1e6", "Boost rtree in model order, the same"),
+    ("  visitor form", "PerHit1e7", "IndexedVisitor1e7_over_IndexedVisitor1e6", "<= 1.3x", LE(1.3), None, ""),
+    ("Remove(entity) of a tenth in random order / std::list erase by iterator", "Remove",
+     "DefaultRemove_over_ListErase", "<= 1.5x", LE(1.5), None, ""),
+    ("  (context) the indexed model's Remove(entity) / list erase", "Remove", "IndexedRemove_over_ListErase", "",
+     None, None, ""),
+    ("Read / a bare from_chars loop over the same text", "TextRead", "Read_over_FromChars", "<= 1.6x", LE(1.6),
+     None, ""),
+    ("Read's cost per entity at 10^7 / at 10^6", "ReadScale1e7", "Read1e7_over_Read1e6", "<= 1.3x", LE(1.3), None,
+     ""),
+    ("Indexed model's Read / default model's Read", "TextRead", "IndexedRead_over_Read", "<= 1.5x", LE(1.5), None,
+     ""),
+    ("  (context) Read through the stream's own >> / Read", "TextRead", "StreamRead_over_Read", "", None, None, ""),
+    ("  (context) Write through the stream's own << / Write", "TextWrite", "StreamWrite_over_Write", "", None, None,
+     ""),
+]
+# Goals run only with BENCH_LARGE=1 (10^7 entities).
+LARGE_GOALS = ("PerHit1e7", "ReadScale1e7")
+TEXT_GOALS = ("TextRead", "TextWrite", "ReadScale1e7")
 
 
-def goal_lines(rep, add):
-    add("## Goals at 10^6 (interleaved passes, one process)")
+def goal_counter(rep, shape, goal, counter):
+    for (op, s, impl, n), row in rep.rows.items():
+        if op == "Goal" and s == shape and impl == goal:
+            v = row["counters"].get(counter)
+            if v is not None:
+                return v
+    return None
+
+
+def goal_n(rep, shape):
+    ns = {n for (op, s, impl, n) in rep.rows if op == "Goal" and s == shape}
+    return max(ns) if ns else None
+
+
+def memory_worst(rep, shape, impl, counter):
+    pts = [(n, rep.counter("Memory", shape, impl, n, counter)) for (op, s, i, n) in rep.rows
+           if op == "Memory" and s == shape and i == impl]
+    pts = [p for p in pts if p[1] is not None]
+    return max(pts, key=lambda p: p[1]) if pts else None
+
+
+def frame_goal(path):
+    """(ratio, lines) from world-atlas.sh --frame-goal output, or (None, [])."""
+    if not path or not os.path.exists(path):
+        return None, []
+    lines = [l.strip() for l in open(path) if l.startswith("frame goal:")]
+    ratio = None
+    for l in lines:
+        if l.startswith("frame goal: ratio "):
+            ratio = float(l.split()[3].rstrip("x"))
+    return ratio, lines
+
+
+def goal_lines(rep, add, frame_path=None):
+    atlas_n = goal_n(rep, "atlas")
+    add("## Goals (interleaved passes, one process)")
     add("")
     add("Each ratio is the median over %s passes of (first contender's pass time / second's), the"
-        " contenders' passes interleaved and their order rotated every round." %
-        ("%.0f" % (rep.counter("Goal", "uniform", "LinearWalk", BIG, "passes") or 0)))
+        " contenders' passes interleaved and their order rotated every round; every contender's answers were"
+        " checked against the default model's first. Columns: the generated data at 10^6 (uniform boxes; the"
+        " text goals on generated segments) and the world atlas's loose segments%s. The floor is the same ratio"
+        " for the contender named, the best a design of that kind reached here." %
+        ("%.0f" % max([r["counters"].get("passes", 0) for k, r in rep.rows.items() if k[0] == "Goal"] + [0]),
+         " (N = %d)" % atlas_n if atlas_n else " (skipped: no data; `bash benchmarks/world-atlas.sh` writes it)"))
     add("")
-    add("| Goal | Ratio | Verdict |")
-    add("|---|---|---|")
-    for text, (shape, goal), counter, ok in GOALS:
-        v = rep.counter("Goal", shape, goal, BIG, counter)
-        verdict = "no goal" if ok is None else ("not measured" if v is None else ("met" if ok(v) else "not met"))
-        add("| %s | %s | %s |" % (text, fmt_ratio(v), verdict))
-    # Memory: the worst size of the ladder.
-    for impl, limit in [("DefaultModel", 60.0), ("IndexedModel", 120.0)]:
-        pts = [(n, rep.counter("Memory", "uniform", impl, n, "model_bytes_per_entity"),
-                rep.counter("Memory", "uniform", impl, n, "compacted_bytes_per_entity"))
-               for (op, shape, i, n) in rep.rows if op == "Memory" and i == impl]
-        pts = [p for p in pts if p[1] is not None]
-        if not pts:
-            add("| %s own memory <= %.0f B per entity, every N from 10^5 to 2^21 + 1 | - | not measured |" %
-                (impl, limit))
-            continue
-        worst = max(pts, key=lambda p: p[1])
-        worst_c = max(pts, key=lambda p: p[2] if p[2] is not None else 0)
-        add("| %s own memory <= %.0f B per entity, every N from 10^5 to 2^21 + 1 (after Add) | worst %.1f B "
-            "(N = %d) | %s |" % (impl, limit, worst[1], worst[0], "met" if worst[1] <= limit else "not met"))
-        add("|   the same after Compact | worst %.1f B (N = %d) | %s |" %
-            (worst_c[2], worst_c[0], "met" if worst_c[2] <= limit else "not met"))
+    add("| Goal | Target | 10^6 | atlas | Floor (10^6 / atlas) | Verdict |")
+    add("|---|---|---|---|---|---|")
+    for text, goal, counter, target, ok, floor_counter, floor_text in GOAL_ROWS:
+        first = "segments" if goal in TEXT_GOALS else "uniform"
+        values = [goal_counter(rep, first, goal, counter), goal_counter(rep, "atlas", goal, counter)]
+        cells = []
+        for col, v in enumerate(values):
+            if v is not None:
+                cells.append(fmt_ratio(v))
+            elif col == 1 and (goal in LARGE_GOALS or goal == "PerHit1e7"):
+                cells.append("n/a (10^7 is generated data)")
+            elif col == 1 and atlas_n is None:
+                cells.append("skipped: no data")
+            elif goal in LARGE_GOALS:
+                cells.append("not run (BENCH_LARGE=1)")
+            else:
+                cells.append("-")
+        floor = "-"
+        if floor_counter:
+            fv = [goal_counter(rep, first, goal, floor_counter), goal_counter(rep, "atlas", goal, floor_counter)]
+            floor = "%s / %s (%s)" % (fmt_ratio(fv[0]), fmt_ratio(fv[1]), floor_text)
+        present = [v for v in values if v is not None]
+        if ok is None:
+            verdict = "no goal"
+        elif not present:
+            verdict = "not measured"
+        else:
+            verdict = "met" if all(ok(v) for v in present) else "not met"
+        add("| %s | %s | %s | %s | %s | %s |" % (text, target or "-", cells[0], cells[1], floor, verdict))
+    # Memory: the worst size of the uniform ladder, and the atlas at its size.
+    for impl, limit in [("DefaultModel", 60.0), ("IndexedModel", 85.0)]:
+        for counter, when in [("model_bytes_per_entity", "after Add"), ("compacted_bytes_per_entity",
+                                                                          "after Compact")]:
+            worst = memory_worst(rep, "uniform", impl, counter)
+            atlas = memory_worst(rep, "atlas", impl, counter)
+            cells = ["-" if worst is None else "worst %.1f B (N = %d)" % (worst[1], worst[0]),
+                     ("skipped: no data" if atlas_n is None else "-") if atlas is None else "%.1f B" % atlas[1]]
+            present = [x[1] for x in (worst, atlas) if x is not None]
+            verdict = "not measured" if not present else ("met" if all(v <= limit for v in present) else "not met")
+            add("| %s own bytes per entity (entities excluded), %s, every N from 10^5 to 2^21 + 1 | <= %.0f B |"
+                " %s | %s | - | %s |" % (impl, when, limit, cells[0], cells[1], verdict))
+    ratio, lines = frame_goal(frame_path)
+    if ratio is None:
+        add("| Viewer: whole-map frame of the atlas's loose segments / every tenth of them (software renderer) |"
+            " <= 1.5x | - | %s | - | not measured |" %
+            ("not run (`bash benchmarks/world-atlas.sh --frame-goal`, needs g2d-viewer in build/dev)"))
+    else:
+        add("| Viewer: whole-map frame of the atlas's loose segments / every tenth of them (software renderer) |"
+            " <= 1.5x | - | %s | - | %s |" % (fmt_ratio(ratio), "met" if ratio <= 1.5 else "not met"))
     add("")
+    if lines:
+        add("The viewer's frame goal (`benchmarks/world-atlas.sh --frame-goal`):")
+        add("")
+        for l in lines:
+            add("- %s" % l[len("frame goal: "):])
+        add("")
+    per_hit = [(k, goal_counter(rep, "uniform", "PerHit1e7", k)) for k in
+               ("Indexed1e6_ns_per_hit", "Indexed1e7_ns_per_hit", "IndexedVisitor1e6_ns_per_hit",
+                "IndexedVisitor1e7_ns_per_hit")]
+    if any(v is not None for _, v in per_hit):
+        add("Cost per hit, large cold windows: " + ", ".join("%s %.1f ns" % (k[:-len("_ns_per_hit")], v)
+                                                             for k, v in per_hit if v is not None) + ".")
+        add("")
+    build = goal_counter(rep, "uniform", "Build", "IndexedAdd_ns_per_entity")
+    if build is not None:
+        add("Building 10^6 by Add: %.0f ns per entity for the indexed model." % build)
+        add("")
     bw = rep.counter("Goal", "machine", "Floors", BIG, "bandwidth_GBps")
     lat = rep.counter("Goal", "machine", "Floors", BIG, "latency_ns")
     if bw is not None:
         add("Machine floors, measured by the benchmark binary: streaming read bandwidth %.1f GB/s (256 MiB"
             " buffer), random dependent load %.0f ns (one random cycle through 256 MiB)." % (bw, lat))
-        floor = rep.counter("Goal", "uniform", "LinearWalk", BIG, "bandwidth_floor_us")
+        floor = goal_counter(rep, "uniform", "LinearWalk", "bandwidth_floor_us")
         if floor is not None:
             add("The default model's small-window walk must read 88 bytes per entity (its 24-byte list node"
                 " and the 64-byte chunk holding the entity's box): %s for the 8 windows of a pass at that"
-                " bandwidth." % fmt_time(floor))
+                " bandwidth (default model / that floor: %s)." %
+                (fmt_time(floor), fmt_ratio(goal_counter(rep, "uniform", "LinearWalk",
+                                                         "DefaultModel_over_bandwidth_floor"))))
         add("")
     add("### Contenders' median passes")
     add("")
@@ -209,20 +312,22 @@ def goal_lines(rep, add):
             continue
         for k, v in sorted(row["counters"].items()):
             if k.endswith("_us") and not k.endswith("floor_us"):
-                add("| %s/%s | %s | %s |" % (shape, impl, k[:-3], fmt_time(v)))
+                unit = " per hit" if impl == "PerHit1e7" else (" per entity" if impl == "ReadScale1e7" else "")
+                add("| %s/%s/%d | %s | %s%s |" % (shape, impl, n, k[:-3], fmt_time(v), unit))
     add("")
-    add("### Own memory of the models per entity (entities excluded), uniform rectangles")
+    add("### Own memory of the models per entity (entities excluded)")
     add("")
-    add("| N | DefaultModel after Add | after Compact | IndexedModel after Add | after Compact |")
-    add("|---|---|---|---|---|")
-    ns = sorted({n for (op, shape, i, n) in rep.rows if op == "Memory" and i in ("DefaultModel", "IndexedModel")})
-    for n in ns:
+    add("| Data | N | DefaultModel after Add | after Compact | IndexedModel after Add | after Compact |")
+    add("|---|---|---|---|---|---|")
+    keys = sorted({(shape, n) for (op, shape, i, n) in rep.rows
+                   if op == "Memory" and i in ("DefaultModel", "IndexedModel")})
+    for shape, n in keys:
         cells = []
         for impl in ["DefaultModel", "IndexedModel"]:
             for c in ["model_bytes_per_entity", "compacted_bytes_per_entity"]:
-                v = rep.counter("Memory", "uniform", impl, n, c)
+                v = rep.counter("Memory", shape, impl, n, c)
                 cells.append("-" if v is None else "%.1f B" % v)
-        add("| %d | %s |" % (n, " | ".join(cells)))
+        add("| %s | %d | %s |" % (shape, n, " | ".join(cells)))
     add("")
     # Memory a model gives back, the scratch idle threads keep, the pointer table at strides:
     # every counter of those rows as measured.
@@ -333,7 +438,7 @@ def goal_rows(rep):
     return goals
 
 
-def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
+def write_markdown(context, rep, errors, out_md, png_name, commit, settings, frame_path=None):
     lines = []
     add = lines.append
     add("# Benchmark results: %s, %s" % (context.get("date", "?")[:10], context.get("host_name", "?")))
@@ -355,7 +460,7 @@ def write_markdown(context, rep, errors, out_md, png_name, commit, settings):
             add("- `%s`: %s" % (name, msg))
         add("")
 
-    goal_lines(rep, add)
+    goal_lines(rep, add, frame_path)
     add("## Ladder figures against the earlier goals")
     add("")
     add("From the size ladder; at N = 10^6 each figure is the median of 5 repetitions.")
@@ -521,14 +626,15 @@ def plot(rep, out_png):
 
 
 def main():
-    if len(sys.argv) != 6:
-        sys.stderr.write("usage: bench_report.py RESULTS.json OUT.md OUT.png COMMIT SETTINGS\n")
+    if len(sys.argv) not in (6, 7):
+        sys.stderr.write("usage: bench_report.py RESULTS.json OUT.md OUT.png COMMIT SETTINGS [FRAME_GOAL.txt]\n")
         return 2
-    src, out_md, out_png, commit, settings = sys.argv[1:]
+    src, out_md, out_png, commit, settings = sys.argv[1:6]
+    frame_path = sys.argv[6] if len(sys.argv) == 7 else None
     context, rows, errors = load(src)
     rep = Report(rows)
     plot(rep, out_png)
-    write_markdown(context, rep, errors, out_md, os.path.basename(out_png), commit, settings)
+    write_markdown(context, rep, errors, out_md, os.path.basename(out_png), commit, settings, frame_path)
     return 1 if errors else 0
 
 
