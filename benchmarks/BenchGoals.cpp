@@ -1523,8 +1523,7 @@ void RegisterGoalBenchmarks()
             [size](benchmark::State& s) { MemoryLadder(s, false, size); });
     }
 #if QRUTGEOM2D_BENCH_HAS_INDEX
-    for (std::size_t size : {std::size_t{100000}, std::size_t{262145}, std::size_t{524289},
-                             std::size_t{1000000}, std::size_t{1048577}, std::size_t{2097153}}) {
+    for (std::size_t size : sizes) {
         reg("Memory/uniform/IndexedModel/" + std::to_string(size),
             [size](benchmark::State& s) { MemoryLadder(s, true, size); });
     }
