@@ -46,8 +46,9 @@ public:
             const Box& b = boxes[i];
             const double cx = (static_cast<double>(b.min.x) + b.max.x) / 2.0 - minX;
             const double cy = (static_cast<double>(b.min.y) + b.max.y) / 2.0 - minY;
-            order[i] = {Hilbert(static_cast<std::uint32_t>(cx * sx), static_cast<std::uint32_t>(cy * sy)),
-                        static_cast<std::uint32_t>(i)};
+            order[i] = {
+                Hilbert(static_cast<std::uint32_t>(cx * sx), static_cast<std::uint32_t>(cy * sy)),
+                static_cast<std::uint32_t>(i)};
         }
         std::sort(order.begin(), order.end());
         std::size_t total = n;

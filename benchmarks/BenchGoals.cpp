@@ -955,7 +955,24 @@ void PerHitGoal(benchmark::State& state)
         for (std::size_t k = 0; k < sides.size(); ++k) {
             const std::string size = k == 0 ? "1e6" : "1e7";
             Side* side = sides[k].get();
-            c.push_back({std::string(names[form]) + size, [&pass, side, form] { return pass(*side, form); }, {}});
+            // The list form is checked against the rtree in model order (no default model of
+            // 10^7 is built: its walks would take longer than the whole goal).
+            std::function<std::string()> check;
+            if (form == 0 && side->tree) {
+                check = [side, &hits]() -> std::string {
+                    UtG2DefaultModel& model = FixtureModel(*side->fixture);
+                    for (std::size_t q = 0; q < 8; ++q) {
+                        Ids got;
+                        FixtureIds(*side->fixture, model.GetElementsOverlapedOn(side->windows[q]), got);
+                        ModelOrder(*side->tree, side->windows[q], false, hits);
+                        if (std::string d = SameIds(got, hits); !d.empty()) {
+                            return "window " + std::to_string(q) + ": " + d + " (the rtree's)";
+                        }
+                    }
+                    return {};
+                };
+            }
+            c.push_back({std::string(names[form]) + size, [&pass, side, form] { return pass(*side, form); }, check});
         }
     }
     Interleave(state, c,

@@ -120,7 +120,10 @@ private:
         Box window;
         bool inside;
     };
-    static void* Item(std::size_t id) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id) + 1); }
+    static void* Item(std::size_t id)
+    {
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id) + 1);
+    }
     static void OnItem(void* item, void* userdata)
     {
         auto* v = static_cast<Visit*>(userdata);
@@ -151,8 +154,7 @@ class PeerSubject : public Subject
 public:
     PeerSubject(const DataSet& data, const std::string& peer)
         : m_Data(data), m_Fixture(GetModelFixture(data)), m_Peer(MakePeer(peer, data.boxes))
-    {
-    }
+    {}
 
     std::size_t Run(Op op, std::size_t q, Ids* answer) override
     {
@@ -271,8 +273,10 @@ void AddPeerSubjects(std::vector<SubjectKind>& kinds)
         if (peer == "Boost") {
             continue;  // BenchBoost.cpp has its rows
         }
-        kinds.push_back({peer + "ModelOrder", all, true, "DefaultModel", {}, false,
-                         [peer](const DataSet& d) { return std::make_shared<PeerSubject>(d, peer); }});
+        kinds.push_back(
+            {peer + "ModelOrder", all, true, "DefaultModel", {}, false, [peer](const DataSet& d) {
+                 return std::make_shared<PeerSubject>(d, peer);
+             }});
     }
 }
 
@@ -282,8 +286,12 @@ void RegisterPeerMutationBenchmarks(Shape shape, std::size_t n)
         if (peer == "Boost") {
             continue;
         }
-        const std::string name = "Add/" + std::string(ShapeName(shape)) + "/" + peer + "Packed/" + std::to_string(n);
-        auto* b = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { AddPeer(s, shape, n, peer); })
+        // "GeosPacked" (the STRtree packs itself), "FlatPacked".
+        const std::string impl = peer == "FlatPacked" ? peer : peer + "Packed";
+        const std::string name =
+            "Add/" + std::string(ShapeName(shape)) + "/" + impl + "/" + std::to_string(n);
+        auto* b = benchmark::RegisterBenchmark(
+                      name.c_str(), [=](benchmark::State& s) { AddPeer(s, shape, n, peer); })
                       ->UseManualTime()
                       ->Unit(benchmark::kMicrosecond);
         RepeatAtLargeN(b, n, true);
