@@ -1507,7 +1507,7 @@ void RegisterGoalBenchmarks()
                      "BENCH_ATLAS names another file)\n",
                      AtlasPath().c_str());
     }
-    // At 10^7 (minutes, and about 4 GB): only with BENCH_LARGE=1.
+    // At 10^7 (minutes, and several GB of memory): only with BENCH_LARGE=1.
     const char* large = std::getenv("BENCH_LARGE");
     if (large != nullptr && std::string(large) == "1") {
 #if QRUTGEOM2D_BENCH_HAS_INDEX && QRUTGEOM2D_BENCH_HAS_BOOST

@@ -20,7 +20,7 @@
 # Environment: BENCH_FILTER (a --benchmark_filter regex), BENCH_MIN_TIME (seconds per
 # benchmark), BENCH_MACHINE (name used in the file name; default: the host name), BENCH_CPU,
 # BENCH_ATLAS (another atlas file), BENCH_LARGE=1 (also the goals at 10^7: several minutes
-# more and about 4 GB), BENCH_VIEWER=0 (no frame goal), JOBS.
+# more and several GB of memory), BENCH_VIEWER=0 (no frame goal), JOBS.
 # Needs: cmake, ninja, g++, libbenchmark-dev, python3, gnuplot; optional peers libboost-dev,
 # libgeos-dev and qtbase5-dev (each skipped with a configure message when missing).
 set -euo pipefail
