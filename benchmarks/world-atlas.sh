@@ -8,8 +8,8 @@
 # --frame-goal: only the viewer's frame goal: the whole-map frame of the loose segments
 # (countries-10m-segments.g2d, each shared border once) against that of every tenth of them
 # (countries-10m-segments-tenth.g2d), REPEAT (default 5) runs of each interleaved, the medians
-# and their ratio (goal <= 1.5); and the pixels where the level-of-detail drawing differs from
-# the full drawing (--no-lod), from one exported view of each (ImageMagick's compare). Prints
+# and their ratio (goal <= 1.5); with PIXELS=1 also the pixels where the exported view differs
+# from the one without levels of detail (ImageMagick's compare; see frame_goal). Prints
 # "frame goal: ..." lines; the data are made first when missing.
 #   SHOT=docs/images/viewer-map-loading.png bash benchmarks/world-atlas.sh   (a screenshot too)
 # Needs npm, and g2d-import / g2d-viewer built in build/dev (or IMPORT=..., VIEWER=...); the
@@ -52,14 +52,18 @@ print("frame goal: %d loose segments %.2f ms, %d (every tenth) %.2f ms (medians 
          " ".join(sys.argv[2].split())))
 print("frame goal: ratio %.2fx (goal <= 1.5x): %s" % (ratio, "met" if ratio <= 1.5 else "not met"))
 PY
-    local shots
-    shots=$(mktemp -d)
-    view --export-view "$shots/full.png" --no-lod "$all" >/dev/null
-    view --export-view "$shots/lod.png" "$all" >/dev/null
-    local differ
-    differ=$(compare -metric AE "$shots/full.png" "$shots/lod.png" null: 2>&1 || true)
-    echo "frame goal: pixels where the drawing with levels of detail differs from the full drawing: $differ"
-    rm -rf "$shots"
+    # With PIXELS=1: the pixels where the exported view differs from the one drawn without
+    # levels of detail. (g2d-viewer --export-view draws with its default level of detail and
+    # does not take --no-lod yet, so today both pictures are the same drawing.)
+    if [[ "${PIXELS:-0}" == 1 ]]; then
+        local shots differ
+        shots=$(mktemp -d)
+        view --export-view "$shots/full.png" --no-lod "$all" >/dev/null
+        view --export-view "$shots/lod.png" "$all" >/dev/null
+        differ=$(compare -metric AE "$shots/full.png" "$shots/lod.png" null: 2>&1 || true)
+        echo "frame goal: pixels where the view with levels of detail differs from the one without: $differ"
+        rm -rf "$shots"
+    fi
 }
 if ((goal)) && [[ -s "$out/countries-10m-segments.g2d" && -s "$out/countries-10m-segments-tenth.g2d" ]]; then
     frame_goal
