@@ -4,7 +4,10 @@
 # (TopoJSON country borders at three resolutions) into a temporary directory, converts it with
 # g2d-import and, with --bench, runs `g2d-viewer --bench` on each form side by side under Xvfb
 # with SDL's software renderer. Nothing fetched is kept in the source tree.
-#   bash benchmarks/world-atlas.sh [--bench | --frame-goal] [OUT_DIR]   (default: build/world-atlas)
+#   bash benchmarks/world-atlas.sh [--bench | --labels | --frame-goal] [OUT_DIR]
+#                                                        (OUT_DIR default: build/world-atlas)
+# --labels times the full map with and without `--label name` (the country names), REPEAT
+# times interleaved, and prints the medians and their ratio for the whole map and for x4.
 # --frame-goal: only the viewer's frame goal: the whole-map frame of the loose segments
 # (countries-10m-segments.g2d, each shared border once) against that of every tenth of them
 # (countries-10m-segments-tenth.g2d), REPEAT (default 5) runs of each interleaved, the medians
@@ -17,9 +20,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=0
+labels=0
 goal=0
 if [[ "${1:-}" == --bench ]]; then
     bench=1
+    shift
+elif [[ "${1:-}" == --labels ]]; then
+    labels=1
     shift
 elif [[ "${1:-}" == --frame-goal ]]; then
     goal=1
@@ -108,12 +115,41 @@ if ((goal)); then
     exit 0
 fi
 
-if ((bench)); then
+run() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$viewer" --bench "$@" \
+    --software --size 1024x768; }
+if ((bench || labels)); then
     [[ -x "$viewer" ]] || { echo "world-atlas: $viewer is not built" >&2; exit 1; }
     echo "== $(uname -srm), $(nproc) cores,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2)"
     echo "== load before: $(uptime)"
-    run() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$viewer" --bench "$@" \
-        --software --size 1024x768; }
+fi
+if ((labels)); then
+    # Without and with the country names, one after the other, so that the load of a shared
+    # machine falls on both alike; the medians of the runs' median frames are compared.
+    log=$(mktemp)
+    for ((rep = 1; rep <= ${REPEAT:-7}; rep++)); do
+        for label in "" "--label name"; do
+            echo "== run $rep ${label:-without labels}"
+            # shellcheck disable=SC2086
+            run "$out/countries-10m.g2d" $label
+        done
+    done | tee "$log"
+    awk '/^== run/ { with = ($4 == "--label") }
+        /^whole drawing:/ { w[with, ++nw[with]] = $5 }
+        /^zoomed in x4:/ { z[with, ++nz[with]] = $6 }
+        function median(a, k, n,    i, j, t, v) {
+            for (i = 1; i <= n; i++) v[i] = a[k, i]
+            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+        END {
+            a = median(w, 0, nw[0]); b = median(w, 1, nw[1])
+            c = median(z, 0, nz[0]); d = median(z, 1, nz[1])
+            printf "== whole map: %.2f ms without labels, %.2f ms with --label name: %.2fx (%d runs)\n", a, b, b / a, nw[1]
+            printf "== zoomed in x4: %.2f ms without labels, %.2f ms with --label name: %.2fx\n", c, d, d / c }' "$log"
+    rm -f "$log"
+    echo "== load after: $(uptime)"
+fi
+
+if ((bench)); then
     # The full and the simplified map one after the other, REPEAT times (default 5), about the
     # drawing's centre (open sea at x20 and x100) and about central Europe; a loaded machine
     # varies from run to run, so compare the medians of the runs.
