@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // g2d-viewer: a small editor on SDL2 that drives the library from a real window.
-//   g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] [--label NAME] [MODEL_FILE]
-//   g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] [--label NAME] MODEL_FILE
-//   g2d-viewer --bench [--frames N] [--entities N] [--size WxH] [--software] [--no-lod] [--at X,Y] [FILE]
+//   g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] [--label NAME]
+//   [MODEL_FILE] g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] [--no-lod]
+//   [--label NAME] MODEL_FILE g2d-viewer --bench [--frames N] [--entities N] [--size WxH]
+//   [--software] [--no-lod] [--at X,Y] [FILE]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,16 +44,16 @@ struct Options
 
 void Usage(std::FILE* to)
 {
-    std::fprintf(to,
-                 "usage: g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] "
-                 "[--label NAME] [MODEL_FILE]\n"
-                 "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
-                 "[--software] [--no-lod] [--at X,Y] [FILE]\n"
-                 "       g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] "
-                 "[--label NAME] MODEL_FILE\n"
-                 "       g2d-viewer --keys   (the key list, as Markdown)\n"
-                 "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it. F1 in the window "
-                 "lists the keys.\n");
+    std::fprintf(
+        to, "usage: g2d-viewer [--trace] [--size WxH] [--software] [--no-lod] [--undo-depth N] "
+            "[--label NAME] [MODEL_FILE]\n"
+            "       g2d-viewer --bench [--frames N] [--entities N] [--size WxH] "
+            "[--software] [--no-lod] [--at X,Y] [FILE]\n"
+            "       g2d-viewer --export-view FILE.svg|FILE.png [--size WxH] [--software] "
+            "[--no-lod] [--label NAME] MODEL_FILE\n"
+            "       g2d-viewer --keys   (the key list, as Markdown)\n"
+            "MODEL_FILE defaults to drawing.g2d; Ctrl+S writes it. F1 in the window "
+            "lists the keys.\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -106,8 +107,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
     if (!options.exportView.empty() && (!options.pathGiven || options.bench)) {
         return false;  // the view of which drawing
     }
-    return options.frames > 0 && options.entities >= 0 && options.width > 0 &&
-           options.height > 0 && options.undoDepth >= 0;
+    return options.frames > 0 && options.entities >= 0 && options.width > 0 && options.height > 0 &&
+           options.undoDepth >= 0;
 }
 
 // A fixed drawing of `count` small shapes over a 2000 x 1500 area, the same on every run.
@@ -165,14 +166,16 @@ int ExportView(ViewerWindow& window, const std::string& path, const Options& opt
     window.Navigation().SetWindowSize(options.width, options.height, 0);
     window.StartLoad();
     if (!window.LoadFile() || window.Document().Modified()) {
-        std::fprintf(stderr, "g2d-viewer: view not exported: %s\n", window.Screen().Status().c_str());
+        std::fprintf(stderr, "g2d-viewer: view not exported: %s\n",
+                     window.Screen().Status().c_str());
         return 1;
     }
     window.FitAll();
     if (!window.ExportView(path)) {
         return 1;
     }
-    std::printf("exported the view of %zu entities to %s\n", window.Document().Count(), path.c_str());
+    std::printf("exported the view of %zu entities to %s\n", window.Document().Count(),
+                path.c_str());
     return 0;
 }
 
@@ -204,10 +207,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "g2d-viewer: SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* sdlWindow =
-        SDL_CreateWindow("g2d-viewer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.width, options.height,
-                         options.exportView.empty() ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_HIDDEN);
+    SDL_Window* sdlWindow = SDL_CreateWindow(
+        "g2d-viewer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
+        options.exportView.empty() ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = sdlWindow != nullptr ? SDL_CreateRenderer(sdlWindow, -1, 0) : nullptr;
     if (renderer == nullptr) {
         std::fprintf(stderr, "g2d-viewer: no window or renderer: %s\n", SDL_GetError());
@@ -238,6 +240,7 @@ int main(int argc, char** argv)
             settings.start = start;
             status = RunFileBench(window, renderer, settings);
         } else if (!options.exportView.empty()) {
+            window.Draw().SetLevelOfDetail(options.levelOfDetail);  // --no-lod: every entity
             status = ExportView(window, options.exportView, options);
         } else if (options.bench) {
             window.Draw().SetLevelOfDetail(options.levelOfDetail);
