@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // A default model with a spatial index: same contents, ownership, announcements, text form and
 // answers in model order as UtG2DefaultModel, but queries visit only entities whose indexed box
-// can match and re-test each against its current box. Invariant: the index holds exactly the
-// held entities, each under its box when last indexed (Add, Refresh, Read, copy, assignment).
+// can match and re-test each against its current box. The index is a packed tree of the boxes
+// of its own (standard library only): built in one pass in Hilbert order, with a small delta
+// for Add and Refresh, removal by marking, and a new build at Compact or once the delta passes
+// a quarter of the entities. Invariant: the index holds exactly the held entities, each under
+// its box when last indexed (Add, Refresh, Read, copy, assignment, a build).
 #ifndef QRUTGEOM2D_UTG2INDEXEDMODEL_H
 #define QRUTGEOM2D_UTG2INDEXEDMODEL_H
 
 #include <iosfwd>
 #include <list>
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "UtG2DefaultModel.h"
 
@@ -125,9 +130,66 @@ public:
     /// not finite; a box with a NaN coordinate is never close.
     std::list<G2BsEntity*> GetElementsCloseTo(const ZnV2DT<float>& point, float distance) override;
 
+    // --- level of detail, for hosts that draw -------------------------------------------
+    /// A non-owning reference to a callable taking (const G2BsEntity* entity,
+    /// const ZnMB2DT<float>& box, bool isGroup) and returning whether the visit goes on; it
+    /// must not outlive the callable.
+    class DetailVisitor
+    {
+    public:
+        /// Refers to `call`, which must stay alive while this reference is used.
+        template <typename Call>
+        explicit DetailVisitor(Call& call) noexcept
+            : m_Callable(std::addressof(call)),
+              m_Call([](void* callable, const G2BsEntity* entity, const ZnMB2DT<float>& box,
+                        bool isGroup) -> bool {
+                  return (*static_cast<Call*>(callable))(entity, box, isGroup);
+              })
+        {}
+        /// Hands one answer to the callable; false when it asked to stop.
+        bool operator()(const G2BsEntity* entity, const ZnMB2DT<float>& box, bool isGroup) const
+        {
+            return m_Call(m_Callable, entity, box, isGroup);
+        }
+
+    private:
+        void* m_Callable;
+        bool (*m_Call)(void*, const G2BsEntity*, const ZnMB2DT<float>&, bool);
+    };
+
+    /// The entities overlapping `box` at a drawing resolution of `resolution` (model units,
+    /// typically one pixel): `f(entity, entityBox, false)` for each entity answered alone,
+    /// with its current box, and `f(representative, groupBox, true)` once for each group of
+    /// entities whose indexed boxes all lie in `groupBox`, a box narrower and lower than
+    /// `resolution` that overlaps `box` (the representative is one held entity of the group,
+    /// for its colour, say). Every entity the overlap query answers is answered alone or lies
+    /// in a group's box; an entity as wide or as high as `resolution` is always answered
+    /// alone, so a frame costs about what its pixels hold, not what the model holds. The
+    /// entities answered alone come first, in model order, the groups after them. A
+    /// resolution of 0 (or negative, or NaN) forms no group: exactly ForEachOverlapedOn's
+    /// entities. `f` returns void, or bool (false stops). Changes during the visit end it as
+    /// in the visitor queries; while the index does not answer (see above) every entity is
+    /// answered alone. Shown by tests/index/DetailQueryTest.cpp.
+    template <typename F>
+    void ForEachAtResolution(const ZnMB2DT<float>& box, float resolution, F&& f) const
+    {
+        auto call = [&f](const G2BsEntity* entity, const ZnMB2DT<float>& b, bool isGroup) {
+            using Result = std::invoke_result_t<F&, const G2BsEntity*, const ZnMB2DT<float>&, bool>;
+            static_assert(std::is_void_v<Result> || std::is_same_v<std::decay_t<Result>, bool>,
+                          "a visitor callable returns void, or bool (false stops the visit)");
+            if constexpr (std::is_void_v<Result>) {
+                std::invoke(f, entity, b, isGroup);
+                return true;
+            } else {
+                return static_cast<bool>(std::invoke(f, entity, b, isGroup));
+            }
+        };
+        VisitAtResolution(box, resolution, DetailVisitor(call));
+    }
+
     // --- upkeep -------------------------------------------------------------------------
-    /// As UtG2DefaultModel::Compact, and the index is built anew in one packing pass (a
-    /// smaller, faster tree than one grown by Add). Nothing is announced. Under std::bad_alloc
+    /// As UtG2DefaultModel::Compact, and the index is built anew in one packing pass (the
+    /// delta and the removed entities' marks folded in). Nothing is announced. Under std::bad_alloc
     /// the entities are left as they were and, as after any failed rebuild, the list answers
     /// until the next change rebuilds the index.
     void Compact() override;
@@ -137,6 +199,9 @@ protected:
     void VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const override;
     /// Answers ForEachIncludedIn from the index, in model order.
     void VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const override;
+    /// Answers ForEachAtResolution (see there).
+    void VisitAtResolution(const ZnMB2DT<float>& box, float resolution,
+                           const DetailVisitor& visit) const;
 
 private:
     struct Impl;
@@ -154,9 +219,11 @@ private:
     void IndexChanged();
     /// Takes `entity` out of the index; on std::bad_alloc drops the index instead.
     void EraseFromIndex(G2BsEntity* entity);
-    /// Calls `visit` for the index's hits of `predicate` passing `test`, in model order.
-    template <typename Predicate, typename Test>
-    void VisitHits(const Predicate& predicate, const Test& test, const EntityVisitor& visit) const;
+    /// Calls `visit` for the index's hits in `box` (`inside`: lying inside it, else
+    /// overlapping it) that pass `test` on their current box, in model order.
+    template <typename Test>
+    void VisitHits(const ZnMB2DT<float>& box, bool inside, const Test& test,
+                   const EntityVisitor& visit) const;
 };
 
 #endif

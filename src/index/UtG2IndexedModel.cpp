@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <istream>
 #include <limits>
 #include <new>
@@ -15,111 +14,102 @@
 #include <utility>
 #include <vector>
 
-#include <boost/geometry/algorithms/covered_by.hpp>
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
-#include <boost/geometry/strategies/strategies.hpp>  // the R* insertion needs the distance strategies
-#include <boost/iterator/function_output_iterator.hpp>
-
-#include "../model/UtG2PointerTable.h"
+#include "../model/UtG2LargeArray.h"
 #include "G2BsEntity.h"
 
+// The index: a packed tree of the entities' boxes, laid out flat.
+//
+// Every indexed entity has a stamp; stamps grow in model order, so sorting hits by stamp gives
+// model order, and `order[stamp]` is the entity (null once removed: removal only marks). The
+// tree is built in one pass: the finite boxes sorted along a Hilbert curve through their
+// centres, sixteen to a leaf, sixteen nodes to a parent, each level stored as four float arrays
+// (structure of arrays), so one node's sixteen boxes are tested with sixteen-wide loops. Add
+// and Refresh append the entity's box to a delta chain hung on the leaf whose Hilbert range
+// holds the box's centre, and widen that leaf and its parents to cover it; Refresh keeps the
+// stamp, so the entity's older entry becomes a stale duplicate, dropped when the hits are
+// sorted (equal stamps meet) or by the re-test on the current box. Once the delta entries and
+// removals together pass a quarter of the entities indexed at the last build (plus a few), the
+// tree is built anew; Compact, Read, copying and assignment build it too.
 namespace {
 
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-
-using Point = bg::model::point<float, 2, bg::cs::cartesian>;
-using Box = bg::model::box<Point>;
-
-// One indexed entity: the box it was indexed under (corners in order), its order stamp and
-// the entity. Stamps grow with every insertion, so sorting by stamp gives model order. The
-// pointer is kept as bytes so that an entry takes 28 bytes instead of 32 (the tree's nodes
-// are the larger part of the index's memory).
 using Stamp = std::uint32_t;
-constexpr Stamp kLastStamp = std::numeric_limits<Stamp>::max();
+constexpr Stamp kNone = std::numeric_limits<Stamp>::max();
+constexpr std::size_t kFan = 16;    ///< boxes per node
+constexpr std::size_t kShift = 4;   ///< log2(kFan)
+constexpr std::size_t kDeltaFloor = 64;  ///< delta entries always allowed before a rebuild
+constexpr std::size_t kDeltaShift = 2;   ///< ... plus this fraction (1 / 2^k) of the build
 
-struct Entry
+template <typename T>
+using Big = std::vector<T, utg2::LargeArrayAllocator<T>>;
+
+struct FBox
 {
-    Box box;
-    Stamp stamp;
-    std::array<unsigned char, sizeof(void*)> pointer{};
+    float minX;
+    float minY;
+    float maxX;
+    float maxY;
+};
 
-    Entry(const Box& box_, G2BsEntity* entity, Stamp stamp_) : box(box_), stamp(stamp_)
+// The boxes of one level, one array per coordinate.
+struct BoxArrays
+{
+    Big<float> minX;
+    Big<float> minY;
+    Big<float> maxX;
+    Big<float> maxY;
+
+    std::size_t Size() const { return minX.size(); }
+    void Resize(std::size_t n)
     {
-        std::memcpy(pointer.data(), &entity, pointer.size());
+        minX.resize(n);
+        minY.resize(n);
+        maxX.resize(n);
+        maxY.resize(n);
     }
-    G2BsEntity* Entity() const
+    void Reserve(std::size_t n)
     {
-        G2BsEntity* entity = nullptr;
-        std::memcpy(&entity, pointer.data(), pointer.size());
-        return entity;
+        minX.reserve(n);
+        minY.reserve(n);
+        maxX.reserve(n);
+        maxY.reserve(n);
     }
+    void Set(std::size_t i, const FBox& b)
+    {
+        minX[i] = b.minX;
+        minY[i] = b.minY;
+        maxX[i] = b.maxX;
+        maxY[i] = b.maxY;
+    }
+    void Push(const FBox& b)
+    {
+        minX.push_back(b.minX);
+        minY.push_back(b.minY);
+        maxX.push_back(b.maxX);
+        maxY.push_back(b.maxY);
+    }
+    void Widen(std::size_t i, const FBox& b)
+    {
+        minX[i] = std::min(minX[i], b.minX);
+        minY[i] = std::min(minY[i], b.minY);
+        maxX[i] = std::max(maxX[i], b.maxX);
+        maxY[i] = std::max(maxY[i], b.maxY);
+    }
+    FBox Get(std::size_t i) const { return FBox{minX[i], minY[i], maxX[i], maxY[i]}; }
 };
 
-struct EntryBox
+// The filters below only narrow the candidates; the entity's current box, tested with the
+// tests of ZnMB2DT, decides. Each keeps every box that the ZnMB2DT test can accept: indexed
+// boxes have their corners in order and enclose every point the test accepts.
+bool Overlap(const FBox& q, float minX, float minY, float maxX, float maxY)
 {
-    using result_type = const Box&;
-    result_type operator()(const Entry& entry) const { return entry.box; }
-};
+    return (static_cast<unsigned>(minX <= q.maxX) & static_cast<unsigned>(minY <= q.maxY) &
+            static_cast<unsigned>(q.minX <= maxX) & static_cast<unsigned>(q.minY <= maxY)) != 0U;
+}
 
-// Removal finds an entry by its entity alone, so the caller needs only a point of the
-// indexed box to steer the search (see KeyTable).
-struct SameEntity
+bool Contains(const FBox& q, float minX, float minY, float maxX, float maxY)
 {
-    bool operator()(const Entry& a, const Entry& b) const { return a.Entity() == b.Entity(); }
-};
-
-// R* with 16 entries a node: among the trees tried (quadratic, linear and R* splits, 8 to 32
-// entries) it gave the fastest small-window queries, at 55-60 bytes per entity once built by
-// insertion (about 40 when packed by Read).
-using Tree = bgi::rtree<Entry, bgi::rstar<16>, EntryBox, SameEntity>;
-
-struct Hit
-{
-    Stamp stamp;
-    G2BsEntity* entity;
-};
-
-// Puts `hits` in stamp order (model order). Few hits go to std::sort; many (a window over a
-// dense area returns hundreds to thousands) to a least-significant-byte radix sort on the
-// stamp, which makes two passes over the hits per byte where the comparison sort makes
-// about log2(n) with branches it cannot predict; a byte that is the same in every stamp is
-// skipped. Stamps are distinct, so both give the same order. `buffer` is scratch space.
-void SortByStamp(std::vector<Hit>& hits, std::vector<Hit>& buffer)
-{
-    constexpr std::size_t kRadixFrom = 128;
-    constexpr std::size_t kDigits = sizeof(Stamp);
-    if (hits.size() < kRadixFrom) {
-        std::sort(hits.begin(), hits.end(),
-                  [](const Hit& a, const Hit& b) { return a.stamp < b.stamp; });
-        return;
-    }
-    // Every index below is a byte (masked with 0xFF) into a 256-entry array, or d < kDigits.
-    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
-    std::array<std::array<std::uint32_t, 256>, kDigits> counts{};
-    for (const Hit& hit : hits) {
-        for (std::size_t d = 0; d < kDigits; ++d) {
-            ++counts[d][(hit.stamp >> (8 * d)) & 0xFFU];
-        }
-    }
-    buffer.resize(hits.size());
-    for (std::size_t d = 0; d < kDigits; ++d) {
-        std::array<std::uint32_t, 256>& next = counts[d];
-        if (next[(hits.front().stamp >> (8 * d)) & 0xFFU] == hits.size()) {
-            continue;  // every stamp has this byte: the pass would change nothing
-        }
-        std::uint32_t sum = 0;
-        for (std::uint32_t& count : next) {
-            sum += std::exchange(count, sum);
-        }
-        for (const Hit& hit : hits) {
-            buffer[next[(hit.stamp >> (8 * d)) & 0xFFU]++] = hit;
-        }
-        hits.swap(buffer);
-    }
-    // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
+    return (static_cast<unsigned>(q.minX <= minX) & static_cast<unsigned>(q.minY <= minY) &
+            static_cast<unsigned>(maxX <= q.maxX) & static_cast<unsigned>(maxY <= q.maxY)) != 0U;
 }
 
 bool IsFinite(const ZnMB2DT<float>& box)
@@ -136,10 +126,15 @@ bool HasNaN(const ZnMB2DT<float>& box)
 
 // The entity's box with its corners put in order: it encloses every point that the box tests
 // of ZnMB2DT can accept, even for a box whose corners were stored the wrong way round.
-Box IndexBox(const ZnMB2DT<float>& box)
+FBox IndexBox(const ZnMB2DT<float>& box)
 {
-    return Box(Point(std::min(box.min.x, box.max.x), std::min(box.min.y, box.max.y)),
-               Point(std::max(box.min.x, box.max.x), std::max(box.min.y, box.max.y)));
+    return FBox{std::min(box.min.x, box.max.x), std::min(box.min.y, box.max.y),
+                std::max(box.min.x, box.max.x), std::max(box.min.y, box.max.y)};
+}
+
+FBox QueryBox(const ZnMB2DT<float>& box)
+{
+    return FBox{box.min.x, box.min.y, box.max.x, box.max.y};
 }
 
 // Rounds toward minus or plus infinity onto a float, so a search box never shrinks.
@@ -162,13 +157,13 @@ float FloatAbove(double value)
 
 // The square of half-side `reach` around `point`, widened by a margin that covers the
 // rounding of the float tests that decide afterwards.
-Box SearchSquare(const ZnV2DT<float>& point, float reach)
+FBox SearchSquare(const ZnV2DT<float>& point, float reach)
 {
     const double r = reach;
     const double marginX = (std::fabs(static_cast<double>(point.x)) + r) * 1e-6;
     const double marginY = (std::fabs(static_cast<double>(point.y)) + r) * 1e-6;
-    return Box(Point(FloatBelow(point.x - r - marginX), FloatBelow(point.y - r - marginY)),
-               Point(FloatAbove(point.x + r + marginX), FloatAbove(point.y + r + marginY)));
+    return FBox{FloatBelow(point.x - r - marginX), FloatBelow(point.y - r - marginY),
+                FloatAbove(point.x + r + marginX), FloatAbove(point.y + r + marginY)};
 }
 
 // Euclidean distance from the box to the point within `reach`. On each axis the distance is
@@ -192,28 +187,116 @@ const std::string& RedrawMessage()
     return message;
 }
 
-// The lower corner of the box an entity was indexed under: enough to steer the tree's removal
-// to its entry. NaN marks an entity kept outside the tree (see Index).
-struct Corner
+// Position along a Hilbert curve of order 16 of the cell (x, y), both below 2^16: the
+// branch-free form that handles all sixteen levels with shifts and masks.
+std::uint32_t HilbertKey(std::uint32_t x, std::uint32_t y)
 {
-    float x = 0.0F;
-    float y = 0.0F;
-};
-using KeyTable = utg2::PointerTable<Corner>;
+    std::uint32_t a = x ^ y;
+    std::uint32_t b = 0xFFFFU ^ a;
+    std::uint32_t c = 0xFFFFU ^ (x | y);
+    std::uint32_t d = x & (y ^ 0xFFFFU);
+    std::uint32_t na = a | (b >> 1U);
+    std::uint32_t nb = (a >> 1U) ^ a;
+    std::uint32_t nc = ((c >> 1U) ^ (b & (d >> 1U))) ^ c;
+    std::uint32_t nd = ((a & (c >> 1U)) ^ (d >> 1U)) ^ d;
+    a = na;
+    b = nb;
+    c = nc;
+    d = nd;
+    na = (a & (a >> 2U)) ^ (b & (b >> 2U));
+    nb = (a & (b >> 2U)) ^ (b & ((a ^ b) >> 2U));
+    nc = c ^ ((a & (c >> 2U)) ^ (b & (d >> 2U)));
+    nd = d ^ ((b & (c >> 2U)) ^ ((a ^ b) & (d >> 2U)));
+    a = na;
+    b = nb;
+    c = nc;
+    d = nd;
+    na = (a & (a >> 4U)) ^ (b & (b >> 4U));
+    nb = (a & (b >> 4U)) ^ (b & ((a ^ b) >> 4U));
+    nc = c ^ ((a & (c >> 4U)) ^ (b & (d >> 4U)));
+    nd = d ^ ((b & (c >> 4U)) ^ ((a ^ b) & (d >> 4U)));
+    a = na;
+    b = nb;
+    c = nc;
+    d = nd;
+    c ^= (a & (c >> 8U)) ^ (b & (d >> 8U));
+    d ^= (b & (c >> 8U)) ^ ((a ^ b) & (d >> 8U));
+    a = c ^ (c >> 1U);
+    b = d ^ (d >> 1U);
+    std::uint32_t i0 = x ^ y;
+    std::uint32_t i1 = b | (0xFFFFU ^ (i0 | a));
+    auto spread = [](std::uint32_t v) {
+        v = (v | (v << 8U)) & 0x00FF00FFU;
+        v = (v | (v << 4U)) & 0x0F0F0F0FU;
+        v = (v | (v << 2U)) & 0x33333333U;
+        v = (v | (v << 1U)) & 0x55555555U;
+        return v;
+    };
+    return (spread(i1) << 1U) | spread(i0);
+}
+
+// Hints the processor to fetch the cache line at `address`; never faults, even for null.
+inline void Prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    static_cast<void>(address);
+#endif
+}
+
+// Puts `stamps` in increasing order and drops repeats (an entity indexed twice after Refresh).
+// Few hits go to std::sort; from kRadixFrom on, a least-significant-byte radix sort, which
+// makes two passes over the hits per byte where the comparison sort makes about log2(n) with
+// branches it cannot predict; a byte that is the same in every stamp is skipped.
+void SortStamps(std::vector<Stamp>& stamps, std::vector<Stamp>& buffer)
+{
+    constexpr std::size_t kRadixFrom = 32;
+    constexpr std::size_t kDigits = sizeof(Stamp);
+    if (stamps.size() < kRadixFrom) {
+        std::sort(stamps.begin(), stamps.end());
+    } else {
+        // Every index below is a byte (masked with 0xFF) into a 256-entry array, or d < kDigits.
+        // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
+        std::array<std::array<std::uint32_t, 256>, kDigits> counts{};
+        for (const Stamp s : stamps) {
+            for (std::size_t d = 0; d < kDigits; ++d) {
+                ++counts[d][(s >> (8 * d)) & 0xFFU];
+            }
+        }
+        buffer.resize(stamps.size());
+        for (std::size_t d = 0; d < kDigits; ++d) {
+            std::array<std::uint32_t, 256>& next = counts[d];
+            if (next[(stamps.front() >> (8 * d)) & 0xFFU] == stamps.size()) {
+                continue;  // every stamp has this byte: the pass would change nothing
+            }
+            std::uint32_t sum = 0;
+            for (std::uint32_t& count : next) {
+                sum += std::exchange(count, sum);
+            }
+            for (const Stamp s : stamps) {
+                buffer[next[(s >> (8 * d)) & 0xFFU]++] = s;
+            }
+            stamps.swap(buffer);
+        }
+        // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
+    }
+    stamps.erase(std::unique(stamps.begin(), stamps.end()), stamps.end());
+}
 
 // Query scratch, one set per thread, so that readers of one model on several threads share
 // nothing mutable. Kept across queries so that large answers cost no allocator work, up to a
 // bound; when no query of a period used a quarter of the kept capacity (one huge answer was
 // an outlier), it is given back. A query from inside another's callback (an IsPicked, a
 // visitor) finds the scratch taken and uses vectors of its own.
-constexpr std::size_t kKeptScratch = std::size_t{1} << 18;  // hits: 4 MiB a vector
+constexpr std::size_t kKeptScratch = std::size_t{1} << 20;  // stamps: 4 MiB a vector
 constexpr std::size_t kTrimPeriod = 64;
 constexpr std::size_t kTrimFloor = 4096;
 
 struct ThreadScratch
 {
-    std::vector<Hit> hits;
-    std::vector<Hit> sort;
+    std::vector<Stamp> hits;
+    std::vector<Stamp> sort;
     std::size_t recentMax = 0;  ///< most hits of a query in the current period
     std::size_t queries = 0;    ///< queries in the current period
     int active = 0;             ///< queries of this thread under way (nested ones included)
@@ -227,20 +310,20 @@ ThreadScratch& Scratch()
 }
 
 // Hands vectors taken from the thread's scratch back to it (or frees them beyond the bound).
-void KeepScratch(std::vector<Hit>&& hits, std::vector<Hit>&& sort)
+void KeepScratch(std::vector<Stamp>&& hits, std::vector<Stamp>&& sort)
 {
     ThreadScratch& s = Scratch();
     if (s.releasing) {
-        std::vector<Hit>().swap(hits);
-        std::vector<Hit>().swap(sort);
+        std::vector<Stamp>().swap(hits);
+        std::vector<Stamp>().swap(sort);
         s.releasing = s.active != 0;
         return;
     }
     s.recentMax = std::max(s.recentMax, hits.size());
     if (++s.queries >= kTrimPeriod) {
-        for (std::vector<Hit>* v : {&hits, &sort}) {
+        for (std::vector<Stamp>* v : {&hits, &sort}) {
             if (v->capacity() > kTrimFloor && v->capacity() / 4 > s.recentMax) {
-                std::vector<Hit>().swap(*v);
+                std::vector<Stamp>().swap(*v);
             }
         }
         s.queries = 0;
@@ -273,112 +356,493 @@ public:
         KeepScratch(std::move(m_Hits), std::move(m_Sort));
     }
 
-    std::vector<Hit>& Hits() { return m_Hits; }
-    std::vector<Hit>& Sort() { return m_Sort; }
+    std::vector<Stamp>& Hits() { return m_Hits; }
+    std::vector<Stamp>& Sort() { return m_Sort; }
 
 private:
-    std::vector<Hit> m_Hits;
-    std::vector<Hit> m_Sort;
+    std::vector<Stamp> m_Hits;
+    std::vector<Stamp> m_Sort;
 };
 
-// The tree holds every held entity whose box is finite; `outliers` the others (NaN or
-// infinite coordinates), which every query tests in turn. `keys` holds them all.
-struct Index
+// From entity to stamp, for Remove and Refresh: open addressing with linear probing over
+// stamps alone (4 bytes a slot); a slot's entity is read from the order array. At most 4/5
+// full; grows to 8/15 full. Deletion shifts later entries back, so there are no tombstones.
+class EntityTable
 {
-    Tree tree;
-    KeyTable keys;
-    std::vector<Entry> outliers;
-    Stamp nextStamp = 0;  ///< renumbered from 0 by a rebuild before it runs out
+public:
+    static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
 
-    /// Indexes `entity` under its current box; with `bulk`, its tree entry goes there for
-    /// a packing pass instead of into the tree. Under std::bad_alloc the tree may be left
-    /// inconsistent (as Boost's rtree documents): the caller then drops the whole index.
-    void Insert(G2BsEntity* entity, Stamp stamp, std::vector<Entry>* bulk = nullptr)
+    /// Room for `count` entities without growing.
+    void Reserve(std::size_t count, const Big<G2BsEntity*>& order)
     {
-        const ZnMB2DT<float>& box = entity->GetBoundingBox();
-        const Entry entry{IndexBox(box), entity, stamp};
-        keys.Reserve(keys.Size() + 1);  // the key's place first: Place below cannot fail
-        if (IsFinite(box)) {
-            if (bulk != nullptr) {
-                bulk->push_back(entry);
-            } else {
-                tree.insert(entry);
-            }
-            keys.Insert(entity,
-                        Corner{entry.box.min_corner().get<0>(), entry.box.min_corner().get<1>()});
-        } else {
-            outliers.push_back(entry);
-            const float nan = std::numeric_limits<float>::quiet_NaN();
-            keys.Insert(entity, Corner{nan, nan});
+        if (count * 5 > m_Slots.size() * 4) {
+            Rehash(std::max<std::size_t>(16, count * 15 / 8 + 1), order);
         }
     }
-
-    /// Takes `entity` out of the index; its stamp goes to `stamp`. False when not indexed.
-    bool Erase(G2BsEntity* entity, Stamp* stamp = nullptr)
+    std::size_t Find(const G2BsEntity* entity, const Big<G2BsEntity*>& order) const
     {
-        KeyTable::Slot* slot = keys.Find(entity);
-        if (slot == nullptr) {
+        if (m_Slots.empty()) {
+            return kNotFound;
+        }
+        for (std::size_t i = Home(entity);; i = Next(i)) {
+            const Stamp s = m_Slots[i];
+            if (s == kNone) {
+                return kNotFound;
+            }
+            if (order[s] == entity) {
+                return i;
+            }
+        }
+    }
+    Stamp At(std::size_t slot) const { return m_Slots[slot]; }
+    /// Adds `stamp` for `entity`, which must not be in the table; may throw std::bad_alloc.
+    void Insert(const G2BsEntity* entity, Stamp stamp, const Big<G2BsEntity*>& order)
+    {
+        Reserve(m_Count + 1, order);
+        std::size_t i = Home(entity);
+        while (m_Slots[i] != kNone) {
+            i = Next(i);
+        }
+        m_Slots[i] = stamp;
+        ++m_Count;
+    }
+    /// Takes out the entry at `slot` (from Find); the entity must still be in `order`.
+    void Erase(std::size_t slot, const Big<G2BsEntity*>& order) noexcept
+    {
+        std::size_t hole = slot;
+        for (std::size_t j = Next(hole); m_Slots[j] != kNone; j = Next(j)) {
+            const std::size_t home = Home(order[m_Slots[j]]);
+            // The entry at j may move back to the hole when its home does not lie in (hole, j].
+            const bool between = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
+            if (!between) {
+                m_Slots[hole] = m_Slots[j];
+                hole = j;
+            }
+        }
+        m_Slots[hole] = kNone;
+        --m_Count;
+    }
+
+private:
+    Big<Stamp> m_Slots;
+    std::size_t m_Count = 0;
+
+    std::size_t Home(const G2BsEntity* entity) const
+    {
+        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entity));
+        h ^= h >> 33U;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33U;
+        return static_cast<std::size_t>(((h & 0xFFFFFFFFULL) * m_Slots.size()) >> 32U);
+    }
+    std::size_t Next(std::size_t i) const { return i + 1 == m_Slots.size() ? 0 : i + 1; }
+    void Rehash(std::size_t capacity, const Big<G2BsEntity*>& order)
+    {
+        Big<Stamp> old(capacity, kNone);
+        old.swap(m_Slots);  // m_Slots: the new, empty table; old: the entries
+        for (const Stamp s : old) {
+            if (s != kNone) {
+                std::size_t i = Home(order[s]);
+                while (m_Slots[i] != kNone) {
+                    i = Next(i);
+                }
+                m_Slots[i] = s;
+            }
+        }
+    }
+};
+
+// A node of the tree: its level (0: the entries) and its place in that level.
+struct NodeRef
+{
+    std::uint32_t level;
+    std::uint32_t index;
+};
+
+struct Index
+{
+    std::vector<BoxArrays> levels;  ///< [0]: the entries' boxes; the last: the root (one box)
+    Big<Stamp> stamps;              ///< stamp of each entry, in tree order
+    Big<std::uint32_t> leafKeys;    ///< Hilbert key of each leaf's first entry
+    Big<std::uint32_t> heads;       ///< first delta entry of each leaf (kNone: none)
+    BoxArrays extra;                ///< delta entries' boxes
+    Big<Stamp> extraStamps;
+    Big<std::uint32_t> extraNext;  ///< next delta entry of the same leaf (kNone: last)
+    std::uint32_t looseHead = kNone;  ///< delta entries while the tree has no leaf
+    Big<Stamp> outliers;              ///< entities with a NaN or infinite box: always candidates
+    Big<G2BsEntity*> order;           ///< entity of each stamp, null once removed
+    EntityTable table;
+    std::size_t built = 0;    ///< entities indexed by the last build
+    std::size_t changes = 0;  ///< delta entries, outliers added and removals since
+    double originX = 0.0;     ///< Hilbert grid of the last build: its lower corner and scale
+    double originY = 0.0;
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+
+    std::size_t Entries() const { return stamps.size(); }
+    std::size_t Leaves() const { return levels.size() > 1 ? levels[1].Size() : 0; }
+
+    std::uint32_t KeyOf(const FBox& b) const
+    {
+        auto cell = [](double centre, double origin, double scale) {
+            const double c = (centre - origin) * scale;
+            return static_cast<std::uint32_t>(c > 0.0 ? std::min(c, 65535.0) : 0.0);
+        };
+        const double cx = (static_cast<double>(b.minX) + b.maxX) / 2;
+        const double cy = (static_cast<double>(b.minY) + b.maxY) / 2;
+        return HilbertKey(cell(cx, originX, scaleX), cell(cy, originY, scaleY));
+    }
+
+    /// Builds the tree from `entities` (the held ones, in model order), which becomes the
+    /// order array: stamp i is entities[i]. May throw std::bad_alloc; then *this is unusable.
+    void Build(Big<G2BsEntity*>&& entities)
+    {
+        order = std::move(entities);
+        const std::size_t n = order.size();
+        Big<FBox> boxes;
+        Big<Stamp> boxStamps;
+        boxes.reserve(n);
+        boxStamps.reserve(n);
+        double lowX = std::numeric_limits<double>::infinity();
+        double lowY = lowX;
+        double highX = -lowX;
+        double highY = -lowX;
+        for (std::size_t s = 0; s < n; ++s) {
+            const ZnMB2DT<float>& box = order[s]->GetBoundingBox();
+            if (!IsFinite(box)) {
+                outliers.push_back(static_cast<Stamp>(s));
+                continue;
+            }
+            const FBox b = IndexBox(box);
+            boxes.push_back(b);
+            boxStamps.push_back(static_cast<Stamp>(s));
+            const double cx = (static_cast<double>(b.minX) + b.maxX) / 2;
+            const double cy = (static_cast<double>(b.minY) + b.maxY) / 2;
+            lowX = std::min(lowX, cx);
+            lowY = std::min(lowY, cy);
+            highX = std::max(highX, cx);
+            highY = std::max(highY, cy);
+        }
+        const std::size_t m = boxes.size();
+        if (m != 0) {
+            originX = lowX;
+            originY = lowY;
+            scaleX = highX > lowX ? 65535.0 / (highX - lowX) : 0.0;
+            scaleY = highY > lowY ? 65535.0 / (highY - lowY) : 0.0;
+        }
+        // Sort keys: the Hilbert key above, the box's place below (ties keep model order).
+        Big<std::uint64_t> keys(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            keys[i] = (static_cast<std::uint64_t>(KeyOf(boxes[i])) << 32U) | i;
+        }
+        SortKeys(keys);
+        levels.clear();
+        levels.emplace_back();
+        BoxArrays& entries = levels[0];
+        entries.Resize(m);
+        stamps.resize(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::size_t i = static_cast<std::uint32_t>(keys[j]);
+            entries.Set(j, boxes[i]);
+            stamps[j] = boxStamps[i];
+        }
+        if (m == 0) {
+            levels.clear();
+        } else {
+            const std::size_t leaves = (m + kFan - 1) / kFan;
+            leafKeys.resize(leaves);
+            for (std::size_t l = 0; l < leaves; ++l) {
+                leafKeys[l] = static_cast<std::uint32_t>(keys[l * kFan] >> 32U);
+            }
+            heads.assign(leaves, kNone);
+            do {
+                const BoxArrays& below = levels.back();
+                BoxArrays up;
+                const std::size_t count = (below.Size() + kFan - 1) / kFan;
+                up.Resize(count);
+                for (std::size_t p = 0; p < count; ++p) {
+                    const std::size_t first = p * kFan;
+                    const std::size_t last = std::min(first + kFan, below.Size());
+                    FBox b = below.Get(first);
+                    for (std::size_t c = first + 1; c < last; ++c) {
+                        b.minX = std::min(b.minX, below.minX[c]);
+                        b.minY = std::min(b.minY, below.minY[c]);
+                        b.maxX = std::max(b.maxX, below.maxX[c]);
+                        b.maxY = std::max(b.maxY, below.maxY[c]);
+                    }
+                    up.Set(p, b);
+                }
+                levels.push_back(std::move(up));
+            } while (levels.back().Size() > 1);
+        }
+        table.Reserve(n + (n >> kDeltaShift) + kDeltaFloor, order);
+        for (std::size_t s = 0; s < n; ++s) {
+            table.Insert(order[s], static_cast<Stamp>(s), order);
+        }
+        built = n;
+        changes = 0;
+    }
+
+    /// Whether the delta has grown enough for a build to pay.
+    bool Worn() const { return changes > kDeltaFloor + (built >> kDeltaShift); }
+
+    /// Indexes `entity` under its current box with `stamp` (a new entity's, or the stamp it
+    /// keeps on Refresh). Under std::bad_alloc the index may be inconsistent: drop it.
+    void Insert(G2BsEntity* entity, Stamp stamp)
+    {
+        const ZnMB2DT<float>& box = entity->GetBoundingBox();
+        ++changes;
+        if (!IsFinite(box)) {
+            outliers.push_back(stamp);
+            return;
+        }
+        const FBox b = IndexBox(box);
+        const auto at = static_cast<std::uint32_t>(extra.Size());
+        std::uint32_t* head = &looseHead;
+        if (!levels.empty()) {
+            const std::uint32_t key = KeyOf(b);
+            auto it = std::upper_bound(leafKeys.begin(), leafKeys.end(), key);
+            const std::size_t leaf = it == leafKeys.begin() ? 0 : (it - leafKeys.begin()) - 1;
+            head = &heads[leaf];
+            std::size_t node = leaf;
+            for (std::size_t l = 1; l < levels.size(); ++l, node >>= kShift) {
+                levels[l].Widen(node, b);
+            }
+        }
+        extra.Push(b);
+        extraStamps.push_back(stamp);
+        extraNext.push_back(*head);
+        *head = at;
+    }
+
+    /// Adds a new entity at the end of model order. Under std::bad_alloc: drop the index.
+    void Append(G2BsEntity* entity)
+    {
+        const auto stamp = static_cast<Stamp>(order.size());
+        order.push_back(entity);
+        table.Insert(entity, stamp, order);
+        Insert(entity, stamp);
+    }
+
+    /// Marks `entity` removed; false when it is not indexed. Never throws.
+    bool Mark(const G2BsEntity* entity)
+    {
+        const std::size_t slot = table.Find(entity, order);
+        if (slot == EntityTable::kNotFound) {
             return false;
         }
-        if (std::isnan(slot->value.x)) {
-            auto it = std::find_if(outliers.begin(), outliers.end(),
-                                   [entity](const Entry& e) { return e.Entity() == entity; });
-            if (it != outliers.end()) {
-                if (stamp != nullptr) {
-                    *stamp = it->stamp;
-                }
-                *it = outliers.back();
-                outliers.pop_back();
-            }
-        } else {
-            const Point corner(slot->value.x, slot->value.y);
-            const Entry key{Box(corner, corner), entity, 0};
-            if (stamp != nullptr) {
-                tree.query(bgi::intersects(key.box) && bgi::satisfies([entity](const Entry& e) {
-                               return e.Entity() == entity;
-                           }),
-                           boost::make_function_output_iterator(
-                               [stamp](const Entry& e) { *stamp = e.stamp; }));
-            }
-            tree.remove(key);
-        }
-        keys.Erase(slot);
+        const Stamp s = table.At(slot);
+        table.Erase(slot, order);
+        order[s] = nullptr;
+        ++changes;
         return true;
     }
 
-    /// The hits of `predicate` in the tree and of every outlier that pass `test` on the
-    /// entity's current box, in model order, into `scratch`. Reads the index only: any number
-    /// of threads may collect at once, each into its own scratch.
-    template <typename Predicate, typename Test>
-    void Collect(const Predicate& predicate, const Test& test, ScratchHits& scratch) const
+    Stamp StampOf(const G2BsEntity* entity) const
     {
-        std::vector<Hit>& hits = scratch.Hits();
-        tree.query(predicate, boost::make_function_output_iterator([&hits](const Entry& e) {
-                       hits.push_back(Hit{e.stamp, e.Entity()});
-                   }));
-        for (const Entry& e : outliers) {
-            hits.push_back(Hit{e.stamp, e.Entity()});
+        const std::size_t slot = table.Find(entity, order);
+        return slot == EntityTable::kNotFound ? kNone : table.At(slot);
+    }
+
+    /// Entries [first, last) of level 0 and the delta chains of leaves [firstLeaf, lastLeaf).
+    void TakeAll(const NodeRef& node, std::vector<Stamp>& hits) const
+    {
+        const std::uint64_t span = std::uint64_t{1} << (kShift * node.level);
+        const auto first = static_cast<std::size_t>(node.index * span);
+        const auto last = static_cast<std::size_t>(
+            std::min<std::uint64_t>((node.index + std::uint64_t{1}) * span, Entries()));
+        hits.insert(hits.end(), stamps.begin() + static_cast<std::ptrdiff_t>(first),
+                    stamps.begin() + static_cast<std::ptrdiff_t>(last));
+        const std::uint64_t leafSpan = span >> kShift;
+        const auto firstLeaf = static_cast<std::size_t>(node.index * leafSpan);
+        const auto lastLeaf = static_cast<std::size_t>(
+            std::min<std::uint64_t>((node.index + std::uint64_t{1}) * leafSpan, Leaves()));
+        for (std::size_t leaf = firstLeaf; leaf < lastLeaf; ++leaf) {
+            for (std::uint32_t j = heads[leaf]; j != kNone; j = extraNext[j]) {
+                hits.push_back(extraStamps[j]);
+            }
         }
-        // The current boxes are read in a loop of their own, after the tree walk, so that the
-        // processor can fetch several entities at once.
-        hits.erase(
-            std::remove_if(hits.begin(), hits.end(),
-                           [&test](const Hit& hit) { return !test(hit.entity->GetBoundingBox()); }),
-            hits.end());
-        SortByStamp(hits, scratch.Sort());
+    }
+
+    /// The first entity not removed under `node`, or null.
+    G2BsEntity* FirstLive(const NodeRef& node) const
+    {
+        const std::uint64_t span = std::uint64_t{1} << (kShift * node.level);
+        const auto first = static_cast<std::size_t>(node.index * span);
+        const auto last = static_cast<std::size_t>(
+            std::min<std::uint64_t>((node.index + std::uint64_t{1}) * span, Entries()));
+        for (std::size_t k = first; k < last; ++k) {
+            if (G2BsEntity* e = order[stamps[k]]) {
+                return e;
+            }
+        }
+        const std::uint64_t leafSpan = span >> kShift;
+        const auto firstLeaf = static_cast<std::size_t>(node.index * leafSpan);
+        const auto lastLeaf = static_cast<std::size_t>(
+            std::min<std::uint64_t>((node.index + std::uint64_t{1}) * leafSpan, Leaves()));
+        for (std::size_t leaf = firstLeaf; leaf < lastLeaf; ++leaf) {
+            for (std::uint32_t j = heads[leaf]; j != kNone; j = extraNext[j]) {
+                if (G2BsEntity* e = order[extraStamps[j]]) {
+                    return e;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    /// The stamps of every entry whose indexed box passes the filter (`inside`: lies inside
+    /// `q`; else overlaps it), and of every outlier, sorted, each once, into `hits`. With a
+    /// positive `resolution`, a node narrower and lower than it that overlaps `q` goes to
+    /// `groups` whole instead. Reads the index only: any number of threads may collect at
+    /// once, each into its own vectors.
+    void Collect(const FBox& q, bool inside, std::vector<Stamp>& hits, std::vector<Stamp>& buffer,
+                 float resolution = 0.0F, std::vector<NodeRef>* groups = nullptr) const
+    {
+        hits.insert(hits.end(), outliers.begin(), outliers.end());
+        auto testChain = [&](std::uint32_t j) {
+            for (; j != kNone; j = extraNext[j]) {
+                const bool pass =
+                    inside ? Contains(q, extra.minX[j], extra.minY[j], extra.maxX[j], extra.maxY[j])
+                           : Overlap(q, extra.minX[j], extra.minY[j], extra.maxX[j], extra.maxY[j]);
+                if (pass) {
+                    hits.push_back(extraStamps[j]);
+                }
+            }
+        };
+        testChain(looseHead);
+        if (!levels.empty()) {
+            Walk(q, inside, hits, resolution, groups, testChain);
+        }
+        SortStamps(hits, buffer);
+    }
+
+private:
+    static void SortKeys(Big<std::uint64_t>& keys)
+    {
+        if (keys.size() < 4096) {
+            std::sort(keys.begin(), keys.end());
+            return;
+        }
+        // Two 16-bit least-significant-digit passes over the key's upper half; stable, so the
+        // lower half (the box's place in model order) stays in order among equal keys.
+        Big<std::uint64_t> buffer(keys.size());
+        std::vector<std::uint32_t> counts(65536);
+        for (unsigned shift : {32U, 48U}) {
+            std::fill(counts.begin(), counts.end(), 0U);
+            for (const std::uint64_t k : keys) {
+                ++counts[(k >> shift) & 0xFFFFU];
+            }
+            std::uint32_t sum = 0;
+            for (std::uint32_t& count : counts) {
+                sum += std::exchange(count, sum);
+            }
+            for (const std::uint64_t k : keys) {
+                buffer[counts[(k >> shift) & 0xFFFFU]++] = k;
+            }
+            keys.swap(buffer);
+        }
+    }
+
+    template <typename TestChain>
+    void Walk(const FBox& q, bool inside, std::vector<Stamp>& hits, float resolution,
+              std::vector<NodeRef>* groups, const TestChain& testChain) const
+    {
+        auto small = [resolution](const BoxArrays& level, std::size_t i) {
+            return level.maxX[i] - level.minX[i] < resolution &&
+                   level.maxY[i] - level.minY[i] < resolution;
+        };
+        const auto top = static_cast<std::uint32_t>(levels.size() - 1);
+        const BoxArrays& root = levels[top];
+        if (!Overlap(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
+            return;
+        }
+        if (groups != nullptr && small(root, 0)) {
+            groups->push_back(NodeRef{top, 0});
+            return;
+        }
+        if (groups == nullptr && Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
+            TakeAll(NodeRef{top, 0}, hits);
+            return;
+        }
+        // Depth-first; at most kFan - 1 siblings wait on each level.
+        std::array<NodeRef, kFan * 10> stack{};
+        std::size_t depth = 0;
+        stack[depth++] = NodeRef{top, 0};
+        while (depth != 0) {
+            const NodeRef node = stack[--depth];
+            const std::uint32_t childLevel = node.level - 1;
+            const BoxArrays& level = levels[childLevel];
+            const std::size_t first = std::size_t{node.index} * kFan;
+            const std::size_t last = std::min(first + kFan, level.Size());
+            if (childLevel == 0) {
+                for (std::size_t c = first; c < last; ++c) {
+                    const bool pass =
+                        inside ? Contains(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])
+                               : Overlap(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c]);
+                    if (pass) {
+                        hits.push_back(stamps[c]);
+                    }
+                }
+                testChain(heads[node.index]);
+                continue;
+            }
+            for (std::size_t c = first; c < last; ++c) {
+                if (!Overlap(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
+                    continue;
+                }
+                const NodeRef child{childLevel, static_cast<std::uint32_t>(c)};
+                if (groups != nullptr) {
+                    if (small(level, c)) {
+                        groups->push_back(child);
+                        continue;
+                    }
+                } else if (Contains(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
+                    TakeAll(child, hits);
+                    continue;
+                }
+                stack[depth++] = child;
+            }
+        }
     }
 };
 
+// Hands the entity of each stamp in `stamps` that is still held and whose current box passes
+// `test` to `out`, in order; false from `out` stops. The entities are fetched ahead of use.
+template <typename Test, typename Out>
+void HandHits(const Big<G2BsEntity*>& order, const std::vector<Stamp>& stamps, const Test& test,
+              const Out& out)
+{
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = stamps.size();
+    const Stamp* s = stamps.data();
+    G2BsEntity* const* entities = order.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + 2 * kAhead < n) {
+            Prefetch(entities + s[k + 2 * kAhead]);
+        }
+        if (k + kAhead < n) {
+            Prefetch(entities[s[k + kAhead]]);
+        }
+        G2BsEntity* entity = entities[s[k]];
+        if (entity != nullptr && test(entity->GetBoundingBox())) {
+            if (!out(entity)) {
+                return;
+            }
+        }
+    }
+}
+
 // The hits of Index::Collect as a new list, in model order.
-template <typename Predicate, typename Test>
-std::list<G2BsEntity*> CollectList(const Index& index, const Predicate& predicate, const Test& test)
+template <typename Test>
+std::list<G2BsEntity*> CollectList(const Index& index, const FBox& q, bool inside, const Test& test)
 {
     ScratchHits scratch;
-    index.Collect(predicate, test, scratch);
+    index.Collect(q, inside, scratch.Hits(), scratch.Sort());
     std::list<G2BsEntity*> result;
-    for (const Hit& hit : scratch.Hits()) {
-        result.push_back(hit.entity);
-    }
+    HandHits(index.order, scratch.Hits(), test, [&result](G2BsEntity* entity) {
+        result.push_back(entity);
+        return true;
+    });
     return result;
 }
 
@@ -397,13 +861,11 @@ struct UtG2IndexedModel::Impl
     std::uint64_t revision = 0;  ///< the default model's Revision() the index matches
     int reading = 0;  ///< depth of Read or assignment under way: entities are indexed at its end
 
-    void Drop()
+    void Drop() noexcept
     {
         built = false;
         Index empty;
-        std::swap(index.tree, empty.tree);
-        std::swap(index.keys, empty.keys);
-        std::swap(index.outliers, empty.outliers);
+        std::swap(index, empty);
     }
 };
 
@@ -492,21 +954,18 @@ void UtG2IndexedModel::RebuildIndex()
         return;
     }
     try {
-        Index fresh;
-        fresh.keys.Reserve(Count());
-        std::vector<Entry> entries;
-        entries.reserve(Count());
-        auto insert = [&fresh, &entries](G2BsEntity* entity) {
-            fresh.Insert(entity, fresh.nextStamp++, &entries);
+        const std::size_t n = Count();
+        Big<G2BsEntity*> entities;
+        // Room for the adds a delta may take before the next build, so Add does not regrow it.
+        entities.reserve(n + (n >> kDeltaShift) + kDeltaFloor + 1);
+        auto collect = [&entities](G2BsEntity* entity) {
+            entities.push_back(entity);
             return true;
         };
-        VisitAll(EntityVisitor(insert));
-        Tree packed(entries.begin(), entries.end());
-        fresh.tree.swap(packed);
-        std::swap(impl.index.tree, fresh.tree);
-        std::swap(impl.index.keys, fresh.keys);
-        std::swap(impl.index.outliers, fresh.outliers);
-        impl.index.nextStamp = fresh.nextStamp;
+        VisitAll(EntityVisitor(collect));
+        Index fresh;
+        fresh.Build(std::move(entities));
+        std::swap(impl.index, fresh);
         impl.built = true;
         impl.revision = Revision();
     } catch (const std::bad_alloc&) {
@@ -519,30 +978,25 @@ void UtG2IndexedModel::RebuildIndex()
 bool UtG2IndexedModel::Add(G2BsEntity* entity)
 {
     SyncIndex();
-    if (entity == nullptr || UtG2DefaultModel::Exist(entity)) {
+    // Attach refuses null and held entities itself, so no membership test of our own is
+    // needed (Read stores each entity it made through here).
+    if (!Attach(entity)) {
         return false;
     }
     if (m_Impl->built && m_Impl->reading == 0) {
-        if (m_Impl->index.nextStamp == kLastStamp) {
-            RebuildIndex();  // stamps from 0 again, in model order
-        }
-        // Indexed first, so that observers told below find it.
-        try {
-            if (m_Impl->built) {
-                m_Impl->index.Insert(entity, m_Impl->index.nextStamp++);
+        Index& index = m_Impl->index;
+        if (index.Worn() || index.order.size() >= kNone - 1) {
+            RebuildIndex();  // takes the new entity in with the others
+        } else {
+            try {
+                index.Append(entity);
+            } catch (const std::bad_alloc&) {
+                m_Impl->Drop();  // the list answers until the next change rebuilds the index
             }
-        } catch (const std::bad_alloc&) {
-            m_Impl->Drop();  // the list answers until the next change rebuilds the index
         }
-    }
-    try {
-        Attach(entity);  // refuses nothing here: null and held entities were refused above
-    } catch (...) {
-        EraseFromIndex(entity);
-        throw;
-    }
-    if (m_Impl->built) {
-        IndexChanged();
+        if (m_Impl->built) {
+            IndexChanged();
+        }
     }
     NotityAll(RedrawMessage());
     return true;
@@ -550,13 +1004,8 @@ bool UtG2IndexedModel::Add(G2BsEntity* entity)
 
 void UtG2IndexedModel::EraseFromIndex(G2BsEntity* entity)
 {
-    if (!m_Impl->built) {
-        return;
-    }
-    try {
-        m_Impl->index.Erase(entity);
-    } catch (const std::bad_alloc&) {
-        m_Impl->Drop();
+    if (m_Impl->built) {
+        m_Impl->index.Mark(entity);  // never throws
     }
 }
 
@@ -566,11 +1015,10 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
     if (!IndexAnswers() || HasNaN(box)) {
         return UtG2DefaultModel::Remove(box);  // all or nothing under std::bad_alloc
     }
-    const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
     std::list<G2BsEntity*> removed;
     try {
         removed = CollectList(
-            m_Impl->index, bgi::covered_by(query),
+            m_Impl->index, QueryBox(box), true,
             [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); });
     } catch (const std::bad_alloc&) {
         m_Impl->Drop();
@@ -582,6 +1030,9 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
     }
     if (m_Impl->built) {
         IndexChanged();
+        if (m_Impl->index.Worn()) {
+            RebuildIndex();
+        }
     }
     return removed;
 }
@@ -589,14 +1040,16 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
 G2BsEntity* UtG2IndexedModel::Remove(G2BsEntity* entity)
 {
     SyncIndex();
-    if (!UtG2DefaultModel::Exist(entity)) {
+    // Out of the index first, so that observers told below miss it.
+    if (Detach(entity) == nullptr) {
         return nullptr;
     }
-    // Out of the index first, so that observers told below miss it.
-    EraseFromIndex(entity);
-    Detach(entity);
     if (m_Impl->built) {
+        EraseFromIndex(entity);
         IndexChanged();
+        if (m_Impl->index.Worn()) {
+            RebuildIndex();
+        }
     }
     NotityAll(RedrawMessage());
     return entity;
@@ -613,13 +1066,14 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
     if (!m_Impl->built || m_Impl->reading != 0) {
         return true;  // indexed when the pending rebuild runs
     }
+    Index& index = m_Impl->index;
+    const Stamp stamp = index.StampOf(entity);
+    if (stamp == kNone || index.Worn()) {
+        RebuildIndex();  // not indexed (only a bypass of the index leads here), or worn
+        return true;
+    }
     try {
-        Stamp stamp = 0;
-        if (!m_Impl->index.Erase(entity, &stamp)) {
-            RebuildIndex();  // held but not indexed: only a bypass of the index leads here
-            return true;
-        }
-        m_Impl->index.Insert(entity, stamp);  // the same stamp keeps its place in model order
+        index.Insert(entity, stamp);  // the same stamp keeps its place in model order
     } catch (const std::bad_alloc&) {
         m_Impl->Drop();
         return true;
@@ -631,8 +1085,8 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
 void UtG2IndexedModel::ReleaseThreadScratch() noexcept
 {
     ThreadScratch& s = Scratch();
-    std::vector<Hit>().swap(s.hits);
-    std::vector<Hit>().swap(s.sort);
+    std::vector<Stamp>().swap(s.hits);
+    std::vector<Stamp>().swap(s.sort);
     s.recentMax = 0;
     s.queries = 0;
     s.releasing = s.active != 0;
@@ -648,9 +1102,8 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsOverlapedOn(const ZnMB2DT<fl
     if (HasNaN(box)) {
         return {};
     }
-    const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
     return CollectList(
-        m_Impl->index, bgi::intersects(query),
+        m_Impl->index, QueryBox(box), false,
         [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); });
 }
 
@@ -662,9 +1115,8 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<flo
     if (HasNaN(box)) {
         return {};
     }
-    const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
     return CollectList(
-        m_Impl->index, bgi::covered_by(query),
+        m_Impl->index, QueryBox(box), true,
         [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); });
 }
 
@@ -679,17 +1131,19 @@ G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
     }
     const float reach = m_PickReach;
     ScratchHits scratch;
-    m_Impl->index.Collect(
-        bgi::intersects(SearchSquare(point, reach)),
-        [&point, reach](const ZnMB2DT<float>& current) { return current.Includes(point, reach); },
-        scratch);
+    const Index& index = m_Impl->index;
+    index.Collect(SearchSquare(point, reach), false, scratch.Hits(), scratch.Sort());
     G2BsEntity* picked = nullptr;
-    for (const Hit& hit : scratch.Hits()) {
-        if (hit.entity->IsPicked(point)) {
-            picked = hit.entity;
-            break;
-        }
-    }
+    HandHits(
+        index.order, scratch.Hits(),
+        [&point, reach](const ZnMB2DT<float>& current) { return current.Includes(point, reach); },
+        [&picked, &point](G2BsEntity* entity) {
+            if (entity->IsPicked(point)) {
+                picked = entity;
+                return false;
+            }
+            return true;
+        });
     return picked;
 }
 
@@ -713,7 +1167,7 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsCloseTo(const ZnV2DT<float>&
         VisitAll(EntityVisitor(collect));
         return result;
     }
-    return CollectList(m_Impl->index, bgi::intersects(SearchSquare(point, distance)), close);
+    return CollectList(m_Impl->index, SearchSquare(point, distance), false, close);
 }
 
 // --- upkeep ------------------------------------------------------------------------------
@@ -730,23 +1184,20 @@ void UtG2IndexedModel::Compact()
 
 // --- visitor queries ---------------------------------------------------------------------
 
-template <typename Predicate, typename Test>
-void UtG2IndexedModel::VisitHits(const Predicate& predicate, const Test& test,
+template <typename Test>
+void UtG2IndexedModel::VisitHits(const ZnMB2DT<float>& box, bool inside, const Test& test,
                                  const EntityVisitor& visit) const
 {
     ScratchHits scratch;
-    m_Impl->index.Collect(predicate, test, scratch);
+    const Index& index = m_Impl->index;
+    index.Collect(QueryBox(box), inside, scratch.Hits(), scratch.Sort());
     const std::uint64_t start = Revision();
-    for (const Hit& hit : scratch.Hits()) {
-        // Tested again as it is handed over: an earlier call may have moved it (a move the
-        // host reports by Refresh ends the visit; one it has not reported yet is caught here).
-        if (!test(hit.entity->GetBoundingBox())) {
-            continue;
-        }
-        if (!visit(hit.entity) || Revision() != start) {
-            return;  // asked to stop, or the callable changed the model: later hits may be gone
-        }
-    }
+    // Each entity is tested on its current box as it is handed over: an earlier call may have
+    // moved it (a move the host reports by Refresh ends the visit; one it has not reported yet
+    // is caught here). A change ends the visit before the index is read again.
+    HandHits(index.order, scratch.Hits(), test, [&](G2BsEntity* entity) {
+        return visit(entity) && Revision() == start;
+    });
 }
 
 void UtG2IndexedModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
@@ -758,10 +1209,9 @@ void UtG2IndexedModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityV
     if (HasNaN(box)) {
         return;
     }
-    const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
     VisitHits(
-        bgi::intersects(query),
-        [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }, visit);
+        box, false, [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); },
+        visit);
 }
 
 void UtG2IndexedModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
@@ -773,8 +1223,48 @@ void UtG2IndexedModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVi
     if (HasNaN(box)) {
         return;
     }
-    const Box query(Point(box.min.x, box.min.y), Point(box.max.x, box.max.y));
     VisitHits(
-        bgi::covered_by(query),
-        [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }, visit);
+        box, true, [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); },
+        visit);
+}
+
+void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolution,
+                                         const DetailVisitor& visit) const
+{
+    auto alone = [&visit](G2BsEntity* entity) {
+        return visit(entity, entity->GetBoundingBox(), false);
+    };
+    if (!IndexAnswers()) {
+        UtG2DefaultModel::VisitOverlapedOn(box, EntityVisitor(alone));
+        return;
+    }
+    if (HasNaN(box)) {
+        return;
+    }
+    const float step = resolution > 0.0F ? resolution : 0.0F;  // NaN and negatives: 0
+    ScratchHits scratch;
+    std::vector<NodeRef> groups;
+    const Index& index = m_Impl->index;
+    index.Collect(QueryBox(box), false, scratch.Hits(), scratch.Sort(), step, &groups);
+    const std::uint64_t start = Revision();
+    bool going = true;
+    HandHits(
+        index.order, scratch.Hits(),
+        [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); },
+        [&](G2BsEntity* entity) {
+            going = alone(entity) && Revision() == start;
+            return going;
+        });
+    for (std::size_t g = 0; going && g < groups.size(); ++g) {
+        G2BsEntity* representative = index.FirstLive(groups[g]);
+        if (representative == nullptr) {
+            continue;
+        }
+        const BoxArrays& level = index.levels[groups[g].level];
+        const std::size_t i = groups[g].index;
+        ZnMB2DT<float> groupBox;
+        groupBox.Extend(level.minX[i], level.minY[i]);
+        groupBox.Extend(level.maxX[i], level.maxY[i]);
+        going = visit(representative, groupBox, true) && Revision() == start;
+    }
 }
