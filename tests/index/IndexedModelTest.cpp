@@ -59,6 +59,8 @@ TEST(IndexedModelStaleBounds, AnswersNeverHoldAnEntityThatDoesNotMatch)
         idx.Add(b);
         twins[i] = {a, b};
     }
+    // Packed now, so that no rebuild (which reads every current box) runs before the queries.
+    idx.Compact();
     // Move a third of them elsewhere without Refresh; remove and delete some moved ones.
     for (int i = 0; i < 2000; i += 3) {
         const std::vector<float> c = g.EntityBox();

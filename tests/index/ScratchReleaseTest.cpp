@@ -54,7 +54,7 @@ TEST(ScratchRelease, TheHostGivesTheThreadsScratchBack)
             GTEST_SKIP() << "the heap figures do not follow this allocator (a tool replaced it)";
         }
     }
-    constexpr int kEntities = 200000;  // hits of 16 bytes: two vectors of about 3 MiB
+    constexpr int kEntities = 200000;  // hits of 4 bytes: two vectors of about 1 MiB
     UtG2IndexedModel model;
     for (int i = 0; i < kEntities; ++i) {
         const auto x = static_cast<float>(i % 1000);
@@ -93,7 +93,7 @@ TEST(ScratchRelease, TheHostGivesTheThreadsScratchBack)
     });
     worker.join();
     ASSERT_GT(figures.kept, 0) << "the heap figures followed the test's own allocation";
-    constexpr long kScratch = 2L * kEntities * 16;  // hits and sort buffer
+    constexpr long kScratch = 2L * kEntities * 4;  // hits and sort buffer
     EXPECT_GE(figures.kept, kScratch * 9 / 10) << "the thread keeps its scratch";
     EXPECT_GE(figures.released, kScratch * 9 / 10) << "ReleaseThreadScratch gives it back";
     EXPECT_GE(figures.inVisit, kScratch * 9 / 10) << "released inside a visit, freed after it";
