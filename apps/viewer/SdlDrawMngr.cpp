@@ -9,6 +9,7 @@
 #include "UtG2AbstractModel.h"
 #include "UtG2Camera2D.h"
 #include "UtG2DefaultModel.h"
+#include "UtG2IndexedModel.h"
 #include "ViewerLayers.h"
 
 namespace {
@@ -217,17 +218,56 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
     // The visitor asks the index without building a list of what the viewport shows; the box
     // is the one the list query's region form makes.
     const VrRegion2D<double> shown = m_Camera.GetRevisedRegion();
+    auto* indexed = dynamic_cast<UtG2IndexedModel*>(model);
     if (auto* visitable = dynamic_cast<UtG2DefaultModel*>(model)) {
         ZnMB2DT<float> box;
         box.Extend(static_cast<float>(shown.xMin), static_cast<float>(shown.yMin));
         box.Extend(static_cast<float>(shown.xMax), static_cast<float>(shown.yMax));
-        visitable->ForEachOverlapedOn(box, draw);
+        // With levels of detail, nothing selected and no layer hidden, the index hands each
+        // group of entities under a pixel over once: one dot of its representative's colour,
+        // lit where the entities' own dots would be.
+        const bool grouped = indexed != nullptr && m_LevelOfDetail && m_Zoom > 0.0 &&
+                             (m_Selection == nullptr || m_Selection->empty()) &&
+                             (m_Layers == nullptr || !m_Layers->AnyHidden());
+        if (grouped) {
+            indexed->ForEachAtResolution(
+                box, static_cast<float>(1.0 / m_Zoom),
+                [this, &draw](const G2BsEntity* entity, const ZnMB2DT<float>& area, bool group) {
+                    if (!group) {
+                        draw(const_cast<G2BsEntity*>(entity));
+                    } else if (DrawGroup(entity, area)) {
+                        ++m_Drawn;
+                    }
+                });
+        } else {
+            visitable->ForEachOverlapedOn(box, draw);
+        }
     } else {
         for (G2BsEntity* entity : model->GetElementsOverlapedOn(shown)) {
             draw(entity);
         }
     }
     Flush();
+    return true;
+}
+
+bool SdlDrawMngr::DrawGroup(const G2BsEntity* representative, const ZnMB2DT<float>& area)
+{
+    if (dynamic_cast<const ExShape*>(representative) == nullptr) {
+        return false;
+    }
+    const int layer = m_Layers == nullptr ? -1 : m_Layers->IndexOf(representative);
+    Batch& batch = m_Batches[layer < 0 ? 0 : 2 + static_cast<std::size_t>(layer)];
+    // The box is under a pixel, so it meets at most four: each entity's own dot lies in one of
+    // those its corners fall in. Lit ones are skipped.
+    int px = 0, py = 0;
+    for (const float x : {area.min.x, area.max.x}) {
+        for (const float y : {area.min.y, area.max.y}) {
+            if (m_Lod.LightPoint(x, y, px, py)) {
+                batch.dots.push_back({px, py});
+            }
+        }
+    }
     return true;
 }
 

@@ -57,6 +57,8 @@ public:
     void SetLevelOfDetail(bool on) { m_LevelOfDetail = on; }
 
     /// Pixel-space helpers for the states' overlays (rubber band, shape being drawn).
+    /// One dot of `representative`'s colour for a group of entities under a pixel.
+    bool DrawGroup(const G2BsEntity* representative, const ZnMB2DT<float>& area);
     void DrawPixelLine(int x1, int y1, int x2, int y2, SDL_Color colour);
     void DrawPixelRect(int x1, int y1, int x2, int y2, SDL_Color colour, bool dashed);
     void DrawPixelCircle(int cx, int cy, int radius, SDL_Color colour);

@@ -453,6 +453,14 @@ private:
 };
 
 // A node of the tree: its level (0: the entries) and its place in that level.
+// A delta entry: one cache line holds what a query reads of it.
+struct DeltaEntry
+{
+    FBox box;
+    Stamp stamp;
+    std::uint32_t next;  ///< next delta entry of the same leaf (kNone: last)
+};
+
 struct NodeRef
 {
     std::uint32_t level;
@@ -465,9 +473,7 @@ struct Index
     Big<Stamp> stamps;              ///< stamp of each entry, in tree order
     Big<std::uint32_t> leafKeys;    ///< Hilbert key of each leaf's first entry
     Big<std::uint32_t> heads;       ///< first delta entry of each leaf (kNone: none)
-    BoxArrays extra;                ///< delta entries' boxes
-    Big<Stamp> extraStamps;
-    Big<std::uint32_t> extraNext;  ///< next delta entry of the same leaf (kNone: last)
+    Big<DeltaEntry> extra;          ///< delta entries, in the order they came
     std::uint32_t looseHead = kNone;  ///< delta entries while the tree has no leaf
     Big<Stamp> outliers;              ///< entities with a NaN or infinite box: always candidates
     Big<G2BsEntity*> order;           ///< entity of each stamp, null once removed
@@ -597,7 +603,7 @@ struct Index
             return;
         }
         const FBox b = IndexBox(box);
-        const auto at = static_cast<std::uint32_t>(extra.Size());
+        const auto at = static_cast<std::uint32_t>(extra.size());
         std::uint32_t* head = &looseHead;
         if (!levels.empty()) {
             const std::uint32_t key = KeyOf(b);
@@ -609,9 +615,7 @@ struct Index
                 levels[l].Widen(node, b);
             }
         }
-        extra.Push(b);
-        extraStamps.push_back(stamp);
-        extraNext.push_back(*head);
+        extra.push_back(DeltaEntry{b, stamp, *head});
         *head = at;
     }
 
@@ -658,8 +662,8 @@ struct Index
         const auto lastLeaf = static_cast<std::size_t>(
             std::min<std::uint64_t>((node.index + std::uint64_t{1}) * leafSpan, Leaves()));
         for (std::size_t leaf = firstLeaf; leaf < lastLeaf; ++leaf) {
-            for (std::uint32_t j = heads[leaf]; j != kNone; j = extraNext[j]) {
-                hits.push_back(extraStamps[j]);
+            for (std::uint32_t j = heads[leaf]; j != kNone; j = extra[j].next) {
+                hits.push_back(extra[j].stamp);
             }
         }
     }
@@ -681,8 +685,8 @@ struct Index
         const auto lastLeaf = static_cast<std::size_t>(
             std::min<std::uint64_t>((node.index + std::uint64_t{1}) * leafSpan, Leaves()));
         for (std::size_t leaf = firstLeaf; leaf < lastLeaf; ++leaf) {
-            for (std::uint32_t j = heads[leaf]; j != kNone; j = extraNext[j]) {
-                if (G2BsEntity* e = order[extraStamps[j]]) {
+            for (std::uint32_t j = heads[leaf]; j != kNone; j = extra[j].next) {
+                if (G2BsEntity* e = order[extra[j].stamp]) {
                     return e;
                 }
             }
@@ -700,12 +704,12 @@ struct Index
     {
         hits.insert(hits.end(), outliers.begin(), outliers.end());
         auto testChain = [&](std::uint32_t j) {
-            for (; j != kNone; j = extraNext[j]) {
-                const bool pass =
-                    inside ? Contains(q, extra.minX[j], extra.minY[j], extra.maxX[j], extra.maxY[j])
-                           : Overlap(q, extra.minX[j], extra.minY[j], extra.maxX[j], extra.maxY[j]);
+            for (; j != kNone; j = extra[j].next) {
+                const FBox& b = extra[j].box;
+                const bool pass = inside ? Contains(q, b.minX, b.minY, b.maxX, b.maxY)
+                                         : Overlap(q, b.minX, b.minY, b.maxX, b.maxY);
                 if (pass) {
-                    hits.push_back(extraStamps[j]);
+                    hits.push_back(extra[j].stamp);
                 }
             }
         };

@@ -103,7 +103,7 @@ template <typename Range>
 std::vector<int> Ids(const Range& entities)
 {
     std::vector<int> ids;
-    for (G2BsEntity* entity : entities) {
+    for (const G2BsEntity* entity : entities) {
         const auto* box = dynamic_cast<const TestBox*>(entity);
         ids.push_back(entity == nullptr ? -3 : box != nullptr ? box->Id() : -2);
     }
