@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -129,6 +130,12 @@ void ExpectSameQueries(UtG2DefaultModel& ref, UtG2IndexedModel& idx, Geometry& g
             EXPECT_EQ(Ids(ref.GetElementsOverlapedOn(raw)), Ids(over));
             EXPECT_EQ(Ids(ref.GetElementsIncludedIn(raw)), Ids(inside));
         }
+        // At resolution 0 the level-of-detail visit answers the overlap query's entities.
+        std::list<G2BsEntity*> detail;
+        idx.ForEachAtResolution(raw, 0.0F, [&detail](const G2BsEntity* e, const ZnMB2DT<float>&, bool) {
+            detail.push_back(const_cast<G2BsEntity*>(e));
+        });
+        EXPECT_EQ(Ids(ref.GetElementsOverlapedOn(raw)), Ids(detail));
         const VrRegion2D<double> region(q[0], q[1], q[2], q[3]);
         EXPECT_EQ(Ids(ref.GetElementsOverlapedOn(region)), Ids(idx.GetElementsOverlapedOn(region)));
         EXPECT_EQ(Ids(ref.GetElementsIncludedIn(region)), Ids(idx.GetElementsIncludedIn(region)));
@@ -323,6 +330,90 @@ TEST(IndexedModelDifferential, RandomOperationSequencesKeepBothModelsAlike)
         ExpectSameQueries(t.ref, t.idx, g, 30);
     }
     EXPECT_EQ(TestBox::LiveCount(), live);
+}
+
+// The index's own life cycle: a packed build, then a delta of adds and refreshes (one entity
+// refreshed several times, a box turned infinite and back), marked removals, each run up to
+// and past the point where the index is built anew, then Compact. After each phase every
+// query in every form answers as the default model does.
+TEST(IndexedModelDifferential, DeltaMarksAndRebuildsAnswerAlike)
+{
+    ASSERT_TRUE(indextest::RegisterTestBox());
+    const int live = TestBox::LiveCount();
+    Geometry g(21, 20);
+    Twins t;
+    for (int i = 0; i < 1200; ++i) {
+        t.AddFresh(g);
+    }
+    t.ref.Compact();
+    t.idx.Compact();
+    ExpectSameQueries(t.ref, t.idx, g, 10);
+    auto move = [&](std::size_t k, const std::vector<float>& c) {
+        static_cast<TestBox*>(t.held[k].first)->SetBox(c[0], c[1], c[2], c[3]);
+        static_cast<TestBox*>(t.held[k].second)->SetBox(c[0], c[1], c[2], c[3]);
+        EXPECT_TRUE(t.idx.Refresh(t.held[k].second));
+    };
+    struct Phase
+    {
+        const char* name;
+        int adds;
+        int refreshes;
+        int removals;
+    };
+    // 1200 packed: a new build comes after 64 + 300 changes.
+    const Phase phases[] = {
+        {"a few adds", 20, 0, 0},
+        {"refreshes, below a rebuild", 0, 200, 0},
+        {"removals past a rebuild", 0, 0, 300},
+        {"adds past a rebuild", 500, 0, 0},
+        {"everything at once", 200, 200, 200},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        for (int i = 0; i < phase.adds; ++i) {
+            t.AddFresh(g);
+        }
+        for (int i = 0; i < phase.refreshes && !t.held.empty(); ++i) {
+            const auto k = static_cast<std::size_t>(g.Uniform(0, int(t.held.size()) - 1));
+            move(k, g.EntityBox());
+            if (i % 10 == 0) {  // moved again at once, then out to infinity and back
+                move(k, g.EntityBox());
+                move(k, {0.0F, 0.0F, inf, 5.0F});
+                ExpectSameQueries(t.ref, t.idx, g, 1);
+                move(k, g.EntityBox());
+            }
+        }
+        for (int i = 0; i < phase.removals && !t.held.empty(); ++i) {
+            const auto k = static_cast<std::size_t>(g.Uniform(0, int(t.held.size()) - 1));
+            const auto pair = t.held[k];
+            EXPECT_EQ(t.ref.Remove(pair.first), pair.first);
+            EXPECT_EQ(t.idx.Remove(pair.second), pair.second);
+            delete pair.first;
+            delete pair.second;
+            t.held.erase(t.held.begin() + static_cast<std::ptrdiff_t>(k));
+            if (i % 50 == 0) {  // a removed pointer given back: a new stamp, the old one marked
+                const std::vector<float> c = g.EntityBox();
+                auto* a = new TestBox(50000 + i, c[0], c[1], c[2], c[3]);
+                auto* b = new TestBox(50000 + i, c[0], c[1], c[2], c[3]);
+                ASSERT_TRUE(t.ref.Add(a));
+                ASSERT_TRUE(t.idx.Add(b));
+                EXPECT_EQ(t.idx.Remove(b), b);
+                EXPECT_TRUE(t.idx.Add(b));
+                EXPECT_EQ(t.ref.Remove(a), a);
+                EXPECT_TRUE(t.ref.Add(a));
+                t.held.emplace_back(a, b);
+            }
+        }
+        t.ExpectSame();
+        ExpectSameQueries(t.ref, t.idx, g, 20);
+    }
+    t.ref.Compact();
+    t.idx.Compact();
+    ExpectSameQueries(t.ref, t.idx, g, 20);
+    t.ExpectSame();
+    t.held.clear();
+    EXPECT_EQ(TestBox::LiveCount(), live + 2 * static_cast<int>(t.ref.GetAllElements().size()));
 }
 
 // Damaged text reads alike: same entities kept, same announcements, same failbit.
