@@ -9,9 +9,9 @@
 #ifndef QRUTGEOM2D_UTG2INDEXEDMODEL_H
 #define QRUTGEOM2D_UTG2INDEXEDMODEL_H
 
+#include <functional>
 #include <iosfwd>
 #include <list>
-#include <functional>
 #include <memory>
 #include <type_traits>
 

@@ -34,8 +34,8 @@ namespace {
 
 using Stamp = std::uint32_t;
 constexpr Stamp kNone = std::numeric_limits<Stamp>::max();
-constexpr std::size_t kFan = 16;    ///< boxes per node
-constexpr std::size_t kShift = 4;   ///< log2(kFan)
+constexpr std::size_t kFan = 16;         ///< boxes per node
+constexpr std::size_t kShift = 4;        ///< log2(kFan)
 constexpr std::size_t kDeltaFloor = 64;  ///< delta entries always allowed before a rebuild
 constexpr std::size_t kDeltaShift = 2;   ///< ... plus this fraction (1 / 2^k) of the build
 
@@ -469,11 +469,11 @@ struct NodeRef
 
 struct Index
 {
-    std::vector<BoxArrays> levels;  ///< [0]: the entries' boxes; the last: the root (one box)
-    Big<Stamp> stamps;              ///< stamp of each entry, in tree order
-    Big<std::uint32_t> leafKeys;    ///< Hilbert key of each leaf's first entry
-    Big<std::uint32_t> heads;       ///< first delta entry of each leaf (kNone: none)
-    Big<DeltaEntry> extra;          ///< delta entries, in the order they came
+    std::vector<BoxArrays> levels;    ///< [0]: the entries' boxes; the last: the root (one box)
+    Big<Stamp> stamps;                ///< stamp of each entry, in tree order
+    Big<std::uint32_t> leafKeys;      ///< Hilbert key of each leaf's first entry
+    Big<std::uint32_t> heads;         ///< first delta entry of each leaf (kNone: none)
+    Big<DeltaEntry> extra;            ///< delta entries, in the order they came
     std::uint32_t looseHead = kNone;  ///< delta entries while the tree has no leaf
     Big<Stamp> outliers;              ///< entities with a NaN or infinite box: always candidates
     Big<G2BsEntity*> order;           ///< entity of each stamp, null once removed
@@ -764,7 +764,8 @@ private:
             groups->push_back(NodeRef{top, 0});
             return;
         }
-        if (groups == nullptr && Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
+        if (groups == nullptr &&
+            Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
             TakeAll(NodeRef{top, 0}, hits);
             return;
         }
@@ -780,9 +781,10 @@ private:
             const std::size_t last = std::min(first + kFan, level.Size());
             if (childLevel == 0) {
                 for (std::size_t c = first; c < last; ++c) {
-                    const bool pass =
-                        inside ? Contains(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])
-                               : Overlap(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c]);
+                    const bool pass = inside ? Contains(q, level.minX[c], level.minY[c],
+                                                        level.maxX[c], level.maxY[c])
+                                             : Overlap(q, level.minX[c], level.minY[c],
+                                                       level.maxX[c], level.maxY[c]);
                     if (pass) {
                         hits.push_back(stamps[c]);
                     }
@@ -800,7 +802,8 @@ private:
                         groups->push_back(child);
                         continue;
                     }
-                } else if (Contains(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
+                } else if (Contains(q, level.minX[c], level.minY[c], level.maxX[c],
+                                    level.maxY[c])) {
                     TakeAll(child, hits);
                     continue;
                 }
@@ -1021,9 +1024,10 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
     }
     std::list<G2BsEntity*> removed;
     try {
-        removed = CollectList(
-            m_Impl->index, QueryBox(box), true,
-            [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); });
+        removed =
+            CollectList(m_Impl->index, QueryBox(box), true, [&box](const ZnMB2DT<float>& current) {
+                return box.Includes(current, 0.0F);
+            });
     } catch (const std::bad_alloc&) {
         m_Impl->Drop();
         return UtG2DefaultModel::Remove(box);
@@ -1106,9 +1110,9 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsOverlapedOn(const ZnMB2DT<fl
     if (HasNaN(box)) {
         return {};
     }
-    return CollectList(
-        m_Impl->index, QueryBox(box), false,
-        [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); });
+    return CollectList(m_Impl->index, QueryBox(box), false, [&box](const ZnMB2DT<float>& current) {
+        return box.Overlaps(current, 0.0F);
+    });
 }
 
 std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<float>& box)
@@ -1119,9 +1123,9 @@ std::list<G2BsEntity*> UtG2IndexedModel::GetElementsIncludedIn(const ZnMB2DT<flo
     if (HasNaN(box)) {
         return {};
     }
-    return CollectList(
-        m_Impl->index, QueryBox(box), true,
-        [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); });
+    return CollectList(m_Impl->index, QueryBox(box), true, [&box](const ZnMB2DT<float>& current) {
+        return box.Includes(current, 0.0F);
+    });
 }
 
 G2BsEntity* UtG2IndexedModel::GetElementsPickedBy(const ZnV2DT<float>& point)
@@ -1199,9 +1203,8 @@ void UtG2IndexedModel::VisitHits(const ZnMB2DT<float>& box, bool inside, const T
     // Each entity is tested on its current box as it is handed over: an earlier call may have
     // moved it (a move the host reports by Refresh ends the visit; one it has not reported yet
     // is caught here). A change ends the visit before the index is read again.
-    HandHits(index.order, scratch.Hits(), test, [&](G2BsEntity* entity) {
-        return visit(entity) && Revision() == start;
-    });
+    HandHits(index.order, scratch.Hits(), test,
+             [&](G2BsEntity* entity) { return visit(entity) && Revision() == start; });
 }
 
 void UtG2IndexedModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const

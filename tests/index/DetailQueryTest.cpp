@@ -104,8 +104,10 @@ TEST(IndexedModelDetail, EveryEntityAloneOrInAGroupUnderTheResolution)
         bool compact;  // packed, or grown by Add with moves, removals and a delta
     };
     const Row rows[] = {
-        {"empty", 1, 0, 0, false},  {"a few", 2, 10, 0, false},
-        {"grown by Add", 3, 3000, 0, false}, {"packed", 4, 3000, 0, true},
+        {"empty", 1, 0, 0, false},
+        {"a few", 2, 10, 0, false},
+        {"grown by Add", 3, 3000, 0, false},
+        {"packed", 4, 3000, 0, true},
         {"odd boxes, grown", 5, 3000, 60, false},
     };
     for (const Row& row : rows) {
@@ -185,10 +187,9 @@ TEST(IndexedModelDetail, StopsAndChangesEndTheVisitAndTheListAnswersAlone)
     all.Extend(30.0F, 30.0F);
     for (const float resolution : {0.0F, 3.0F}) {
         int calls = 0;
-        model.ForEachAtResolution(all, resolution,
-                                  [&calls](const G2BsEntity*, const ZnMB2DT<float>&, bool) {
-                                      return ++calls < 3;
-                                  });
+        model.ForEachAtResolution(
+            all, resolution,
+            [&calls](const G2BsEntity*, const ZnMB2DT<float>&, bool) { return ++calls < 3; });
         EXPECT_EQ(calls, 3);
         calls = 0;
         model.ForEachAtResolution(all, resolution,
