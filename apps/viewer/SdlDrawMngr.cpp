@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <typeinfo>
 
 #include "ExShapes.h"
 #include "UtG2AbstractModel.h"
@@ -253,8 +254,13 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
 
 bool SdlDrawMngr::DrawGroup(const G2BsEntity* representative, const ZnMB2DT<float>& area)
 {
-    if (dynamic_cast<const ExShape*>(representative) == nullptr) {
-        return false;
+    // Groups hold a few kinds of entity at most: the kind last found drawable is not cast again.
+    const std::type_info* kind = &typeid(*representative);
+    if (kind != m_GroupKind) {
+        if (dynamic_cast<const ExShape*>(representative) == nullptr) {
+            return false;
+        }
+        m_GroupKind = kind;
     }
     const int layer = m_Layers == nullptr ? -1 : m_Layers->IndexOf(representative);
     Batch& batch = m_Batches[layer < 0 ? 0 : 2 + static_cast<std::size_t>(layer)];

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -96,6 +97,7 @@ private:
     double m_Zoom = 1.0;                  ///< pixels per world unit in the frame being drawn
     LodCanvas m_Lod;                      ///< the frame's lit pixels and pixel rule
     bool m_LevelOfDetail = true;
+    const std::type_info* m_GroupKind = nullptr;  ///< a kind of entity DrawGroup found drawable
     bool m_PlotPixels = false;  ///< the renderer pays per piece: polylines sent as pixels
 };
 

@@ -467,6 +467,13 @@ struct NodeRef
     std::uint32_t index;
 };
 
+// A group of the level-of-detail visit: its box and one held entity of it.
+struct Group
+{
+    FBox box;
+    G2BsEntity* representative;
+};
+
 struct Index
 {
     std::vector<BoxArrays> levels;    ///< [0]: the entries' boxes; the last: the root (one box)
@@ -697,10 +704,11 @@ struct Index
     /// The stamps of every entry whose indexed box passes the filter (`inside`: lies inside
     /// `q`; else overlaps it), and of every outlier, sorted, each once, into `hits`. With a
     /// positive `resolution`, a node narrower and lower than it that overlaps `q` goes to
-    /// `groups` whole instead. Reads the index only: any number of threads may collect at
-    /// once, each into its own vectors.
+    /// `groups` whole instead, and so does each run of neighbouring entries in a leaf whose
+    /// boxes together stay under it (a run of one is a hit). Reads the index only: any number of
+    /// threads may collect at once, each into its own vectors.
     void Collect(const FBox& q, bool inside, std::vector<Stamp>& hits, std::vector<Stamp>& buffer,
-                 float resolution = 0.0F, std::vector<NodeRef>* groups = nullptr) const
+                 float resolution = 0.0F, std::vector<Group>* groups = nullptr) const
     {
         hits.insert(hits.end(), outliers.begin(), outliers.end());
         auto testChain = [&](std::uint32_t j) {
@@ -747,10 +755,69 @@ private:
         }
     }
 
+    // The entries [first, last) of one leaf that overlap `q`, for the level-of-detail visit:
+    // each one as wide or as high as `resolution` is a hit; the others form runs in tree order
+    // (neighbours along the curve) for as long as the run's box stays under the resolution. A
+    // run of one is a hit, a longer one a group (none when every entity of it was removed).
+    void RunsOfLeaf(const FBox& q, std::size_t first, std::size_t last, float resolution,
+                    std::vector<Stamp>& hits, std::vector<Group>& groups) const
+    {
+        const BoxArrays& level = levels[0];
+        auto under = [resolution](const FBox& b) {
+            return b.maxX - b.minX < resolution && b.maxY - b.minY < resolution;
+        };
+        FBox run{};
+        std::size_t count = 0;
+        Stamp single = 0;
+        G2BsEntity* representative = nullptr;
+        auto flush = [&] {
+            if (count == 1) {
+                hits.push_back(single);
+            } else if (count > 1 && representative != nullptr) {
+                groups.push_back(Group{run, representative});
+            }
+            count = 0;
+            representative = nullptr;
+        };
+        for (std::size_t c = first; c < last; ++c) {
+            const FBox b = level.Get(c);
+            if (!Overlap(q, b.minX, b.minY, b.maxX, b.maxY)) {
+                continue;
+            }
+            if (!under(b)) {
+                hits.push_back(stamps[c]);
+                continue;
+            }
+            if (count != 0) {
+                const FBox joined{std::min(run.minX, b.minX), std::min(run.minY, b.minY),
+                                  std::max(run.maxX, b.maxX), std::max(run.maxY, b.maxY)};
+                if (under(joined)) {
+                    run = joined;
+                    ++count;
+                    if (representative == nullptr) {
+                        representative = order[stamps[c]];
+                    }
+                    continue;
+                }
+                flush();
+            }
+            run = b;
+            count = 1;
+            single = stamps[c];
+            representative = order[stamps[c]];
+        }
+        flush();
+    }
+
     template <typename TestChain>
     void Walk(const FBox& q, bool inside, std::vector<Stamp>& hits, float resolution,
-              std::vector<NodeRef>* groups, const TestChain& testChain) const
+              std::vector<Group>* groups, const TestChain& testChain) const
     {
+        auto group = [this, groups](const NodeRef& node) {
+            if (G2BsEntity* representative = FirstLive(node)) {
+                groups->push_back(Group{levels[node.level].Get(node.index), representative});
+            }
+        };
         auto small = [resolution](const BoxArrays& level, std::size_t i) {
             return level.maxX[i] - level.minX[i] < resolution &&
                    level.maxY[i] - level.minY[i] < resolution;
@@ -761,7 +828,7 @@ private:
             return;
         }
         if (groups != nullptr && small(root, 0)) {
-            groups->push_back(NodeRef{top, 0});
+            group(NodeRef{top, 0});
             return;
         }
         if (groups == nullptr &&
@@ -779,6 +846,11 @@ private:
             const BoxArrays& level = levels[childLevel];
             const std::size_t first = std::size_t{node.index} * kFan;
             const std::size_t last = std::min(first + kFan, level.Size());
+            if (childLevel == 0 && groups != nullptr) {
+                RunsOfLeaf(q, first, last, resolution, hits, *groups);
+                testChain(heads[node.index]);
+                continue;
+            }
             if (childLevel == 0) {
                 for (std::size_t c = first; c < last; ++c) {
                     const bool pass = inside ? Contains(q, level.minX[c], level.minY[c],
@@ -799,7 +871,7 @@ private:
                 const NodeRef child{childLevel, static_cast<std::uint32_t>(c)};
                 if (groups != nullptr) {
                     if (small(level, c)) {
-                        groups->push_back(child);
+                        group(child);
                         continue;
                     }
                 } else if (Contains(q, level.minX[c], level.minY[c], level.maxX[c],
@@ -1250,7 +1322,7 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
     }
     const float step = resolution > 0.0F ? resolution : 0.0F;  // NaN and negatives: 0
     ScratchHits scratch;
-    std::vector<NodeRef> groups;
+    std::vector<Group> groups;
     const Index& index = m_Impl->index;
     index.Collect(QueryBox(box), false, scratch.Hits(), scratch.Sort(), step, &groups);
     const std::uint64_t start = Revision();
@@ -1262,16 +1334,15 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
             going = alone(entity) && Revision() == start;
             return going;
         });
+    constexpr std::size_t kAhead = 16;  // representatives fetched ahead, as in HandHits
     for (std::size_t g = 0; going && g < groups.size(); ++g) {
-        G2BsEntity* representative = index.FirstLive(groups[g]);
-        if (representative == nullptr) {
-            continue;
+        if (g + kAhead < groups.size()) {
+            Prefetch(groups[g + kAhead].representative);
         }
-        const BoxArrays& level = index.levels[groups[g].level];
-        const std::size_t i = groups[g].index;
+        const FBox& b = groups[g].box;
         ZnMB2DT<float> groupBox;
-        groupBox.Extend(level.minX[i], level.minY[i]);
-        groupBox.Extend(level.maxX[i], level.maxY[i]);
-        going = visit(representative, groupBox, true) && Revision() == start;
+        groupBox.Extend(b.minX, b.minY);
+        groupBox.Extend(b.maxX, b.maxY);
+        going = visit(groups[g].representative, groupBox, true) && Revision() == start;
     }
 }
