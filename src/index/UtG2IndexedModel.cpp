@@ -366,7 +366,9 @@ private:
 
 // From entity to stamp, for Remove and Refresh: open addressing with linear probing over
 // stamps alone (4 bytes a slot); a slot's entity is read from the order array. At most 4/5
-// full; grows to 8/15 full. Deletion shifts later entries back, so there are no tombstones.
+// full: a build makes room for the adds its delta may take, so the table grows only when a
+// host adds many entities between builds. Deletion shifts later entries back, so there are
+// no tombstones.
 class EntityTable
 {
 public:
@@ -376,7 +378,7 @@ public:
     void Reserve(std::size_t count, const Big<G2BsEntity*>& order)
     {
         if (count * 5 > m_Slots.size() * 4) {
-            Rehash(std::max<std::size_t>(16, count * 15 / 8 + 1), order);
+            Rehash(std::max<std::size_t>(16, count * 5 / 4 + 1), order);
         }
     }
     std::size_t Find(const G2BsEntity* entity, const Big<G2BsEntity*>& order) const
@@ -398,7 +400,9 @@ public:
     /// Adds `stamp` for `entity`, which must not be in the table; may throw std::bad_alloc.
     void Insert(const G2BsEntity* entity, Stamp stamp, const Big<G2BsEntity*>& order)
     {
-        Reserve(m_Count + 1, order);
+        if ((m_Count + 1) * 5 > m_Slots.size() * 4) {
+            Reserve((m_Count + 1) * 3 / 2, order);  // grown by half: amortised O(1)
+        }
         std::size_t i = Home(entity);
         while (m_Slots[i] != kNone) {
             i = Next(i);
