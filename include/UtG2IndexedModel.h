@@ -4,7 +4,7 @@
 // can match and re-test each against its current box. The index is a packed tree of the boxes
 // of its own (standard library only): built in one pass in Hilbert order, with a small delta
 // for Add and Refresh, removal by marking, and a new build at Compact or once the delta passes
-// a quarter of the entities. Invariant: the index holds exactly the held entities, each under
+// an eighth of the entities. Invariant: the index holds exactly the held entities, each under
 // its box when last indexed (Add, Refresh, Read, copy, assignment, a build).
 #ifndef QRUTGEOM2D_UTG2INDEXEDMODEL_H
 #define QRUTGEOM2D_UTG2INDEXEDMODEL_H

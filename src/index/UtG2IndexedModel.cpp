@@ -28,8 +28,10 @@
 // holds the box's centre, and widen that leaf and its parents to cover it; Refresh keeps the
 // stamp, so the entity's older entry becomes a stale duplicate, dropped when the hits are
 // sorted (equal stamps meet) or by the re-test on the current box. Once the delta entries and
-// removals together pass a quarter of the entities indexed at the last build (plus a few), the
-// tree is built anew; Compact, Read, copying and assignment build it too.
+// removals together pass an eighth of the entities indexed at the last build (plus a few), the
+// tree is packed anew from the current boxes, keeping the stamps (the order array and the
+// entity table stay); when many stamps were removed, the whole index is built anew, stamps
+// from 0 in model order, as Compact, Read, copying and assignment do.
 namespace {
 
 using Stamp = std::uint32_t;
@@ -37,7 +39,7 @@ constexpr Stamp kNone = std::numeric_limits<Stamp>::max();
 constexpr std::size_t kFan = 16;         ///< boxes per node
 constexpr std::size_t kShift = 4;        ///< log2(kFan)
 constexpr std::size_t kDeltaFloor = 64;  ///< delta entries always allowed before a rebuild
-constexpr std::size_t kDeltaShift = 2;   ///< ... plus this fraction (1 / 2^k) of the build
+constexpr std::size_t kDeltaShift = 3;   ///< ... plus this fraction (1 / 2^k) of the build
 
 template <typename T>
 using Big = std::vector<T, utg2::LargeArrayAllocator<T>>;
@@ -489,6 +491,7 @@ struct Index
     Big<Stamp> outliers;              ///< entities with a NaN or infinite box: always candidates
     Big<G2BsEntity*> order;           ///< entity of each stamp, null once removed
     EntityTable table;
+    std::size_t live = 0;     ///< held entities (stamps whose order entry is not null)
     std::size_t built = 0;    ///< entities indexed by the last build
     std::size_t changes = 0;  ///< delta entries, outliers added and removals since
     double originX = 0.0;     ///< Hilbert grid of the last build: its lower corner and scale
@@ -516,6 +519,29 @@ struct Index
     {
         order = std::move(entities);
         const std::size_t n = order.size();
+        live = n;
+        Pack();
+        table.Reserve(n + (n >> kDeltaShift) + kDeltaFloor, order);
+        for (std::size_t s = 0; s < n; ++s) {
+            table.Insert(order[s], static_cast<Stamp>(s), order);
+        }
+    }
+
+    /// Whether Pack may fold the delta in: few removed stamps, stamps far from running out.
+    bool Refoldable() const
+    {
+        const std::size_t holes = order.size() - live;
+        return holes <= (live >> kDeltaShift) + kDeltaFloor && order.size() < (kNone >> 1);
+    }
+
+    /// Builds the tree anew from the held entities' current boxes, keeping their stamps (so
+    /// the order array and the entity table stay as they are), and empties the delta. All or
+    /// nothing: under std::bad_alloc the index is left as it was.
+    void Pack()
+    {
+        const std::size_t n = order.size();
+        order.reserve(n + (live >> kDeltaShift) + kDeltaFloor + 1);
+        Big<Stamp> outliers;
         Big<FBox> boxes;
         Big<Stamp> boxStamps;
         boxes.reserve(n);
@@ -525,6 +551,9 @@ struct Index
         double highX = -lowX;
         double highY = -lowX;
         for (std::size_t s = 0; s < n; ++s) {
+            if (order[s] == nullptr) {
+                continue;  // removed
+            }
             const ZnMB2DT<float>& box = order[s]->GetBoundingBox();
             if (!IsFinite(box)) {
                 outliers.push_back(static_cast<Stamp>(s));
@@ -541,39 +570,41 @@ struct Index
             highY = std::max(highY, cy);
         }
         const std::size_t m = boxes.size();
+        Index fresh;  // the new tree and grid, swapped in at the end
         if (m != 0) {
-            originX = lowX;
-            originY = lowY;
-            scaleX = highX > lowX ? 65535.0 / (highX - lowX) : 0.0;
-            scaleY = highY > lowY ? 65535.0 / (highY - lowY) : 0.0;
+            fresh.originX = lowX;
+            fresh.originY = lowY;
+            fresh.scaleX = highX > lowX ? 65535.0 / (highX - lowX) : 0.0;
+            fresh.scaleY = highY > lowY ? 65535.0 / (highY - lowY) : 0.0;
         }
         // Sort keys: the Hilbert key above, the box's place below (ties keep model order).
         Big<std::uint64_t> keys(m);
         for (std::size_t i = 0; i < m; ++i) {
-            keys[i] = (static_cast<std::uint64_t>(KeyOf(boxes[i])) << 32U) | i;
+            keys[i] = (static_cast<std::uint64_t>(fresh.KeyOf(boxes[i])) << 32U) | i;
         }
         SortKeys(keys);
-        levels.clear();
-        levels.emplace_back();
-        BoxArrays& entries = levels[0];
-        entries.Resize(m);
-        stamps.resize(m);
-        for (std::size_t j = 0; j < m; ++j) {
-            const std::size_t i = static_cast<std::uint32_t>(keys[j]);
-            entries.Set(j, boxes[i]);
-            stamps[j] = boxStamps[i];
-        }
-        if (m == 0) {
-            levels.clear();
-        } else {
-            const std::size_t leaves = (m + kFan - 1) / kFan;
-            leafKeys.resize(leaves);
-            for (std::size_t l = 0; l < leaves; ++l) {
-                leafKeys[l] = static_cast<std::uint32_t>(keys[l * kFan] >> 32U);
+        if (m != 0) {
+            fresh.levels.emplace_back();
+            BoxArrays& entries = fresh.levels[0];
+            entries.Resize(m);
+            fresh.stamps.resize(m);
+            constexpr std::size_t kAhead = 16;  // the boxes are read in key order: fetch ahead
+            for (std::size_t j = 0; j < m; ++j) {
+                if (j + kAhead < m) {
+                    Prefetch(&boxes[static_cast<std::uint32_t>(keys[j + kAhead])]);
+                }
+                const std::size_t i = static_cast<std::uint32_t>(keys[j]);
+                entries.Set(j, boxes[i]);
+                fresh.stamps[j] = boxStamps[i];
             }
-            heads.assign(leaves, kNone);
+            const std::size_t leaves = (m + kFan - 1) / kFan;
+            fresh.leafKeys.resize(leaves);
+            for (std::size_t l = 0; l < leaves; ++l) {
+                fresh.leafKeys[l] = static_cast<std::uint32_t>(keys[l * kFan] >> 32U);
+            }
+            fresh.heads.assign(leaves, kNone);
             do {
-                const BoxArrays& below = levels.back();
+                const BoxArrays& below = fresh.levels.back();
                 BoxArrays up;
                 const std::size_t count = (below.Size() + kFan - 1) / kFan;
                 up.Resize(count);
@@ -589,14 +620,23 @@ struct Index
                     }
                     up.Set(p, b);
                 }
-                levels.push_back(std::move(up));
-            } while (levels.back().Size() > 1);
+                fresh.levels.push_back(std::move(up));
+            } while (fresh.levels.back().Size() > 1);
         }
-        table.Reserve(n + (n >> kDeltaShift) + kDeltaFloor, order);
-        for (std::size_t s = 0; s < n; ++s) {
-            table.Insert(order[s], static_cast<Stamp>(s), order);
-        }
-        built = n;
+        fresh.extra.reserve(std::min<std::size_t>(live >> kDeltaShift, 4096));
+        // Nothing below allocates.
+        levels.swap(fresh.levels);
+        stamps.swap(fresh.stamps);
+        leafKeys.swap(fresh.leafKeys);
+        heads.swap(fresh.heads);
+        extra.swap(fresh.extra);
+        this->outliers.swap(outliers);
+        looseHead = kNone;
+        originX = fresh.originX;
+        originY = fresh.originY;
+        scaleX = fresh.scaleX;
+        scaleY = fresh.scaleY;
+        built = live;
         changes = 0;
     }
 
@@ -636,6 +676,7 @@ struct Index
         const auto stamp = static_cast<Stamp>(order.size());
         order.push_back(entity);
         table.Insert(entity, stamp, order);
+        ++live;
         Insert(entity, stamp);
     }
 
@@ -649,6 +690,7 @@ struct Index
         const Stamp s = table.At(slot);
         table.Erase(slot, order);
         order[s] = nullptr;
+        --live;
         ++changes;
         return true;
     }
@@ -915,6 +957,22 @@ void HandHits(const Big<G2BsEntity*>& order, const std::vector<Stamp>& stamps, c
     }
 }
 
+// Folds a worn delta into a new tree, keeping the stamps; false when a full build should
+// run instead (many removed stamps, or no memory for the fold, which leaves the index as it
+// was).
+bool Fold(Index& index) noexcept
+{
+    if (!index.Refoldable()) {
+        return false;
+    }
+    try {
+        index.Pack();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 // The hits of Index::Collect as a new list, in model order.
 template <typename Test>
 std::list<G2BsEntity*> CollectList(const Index& index, const FBox& q, bool inside, const Test& test)
@@ -1068,13 +1126,16 @@ bool UtG2IndexedModel::Add(G2BsEntity* entity)
     }
     if (m_Impl->built && m_Impl->reading == 0) {
         Index& index = m_Impl->index;
-        if (index.Worn() || index.order.size() >= kNone - 1) {
-            RebuildIndex();  // takes the new entity in with the others
+        if (index.order.size() >= kNone - 1) {
+            RebuildIndex();  // stamps from 0 again; takes the new entity in with the others
         } else {
             try {
                 index.Append(entity);
             } catch (const std::bad_alloc&) {
                 m_Impl->Drop();  // the list answers until the next change rebuilds the index
+            }
+            if (m_Impl->built && index.Worn() && !Fold(index)) {
+                RebuildIndex();
             }
         }
         if (m_Impl->built) {
@@ -1114,7 +1175,7 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
     }
     if (m_Impl->built) {
         IndexChanged();
-        if (m_Impl->index.Worn()) {
+        if (m_Impl->index.Worn() && !Fold(m_Impl->index)) {
             RebuildIndex();
         }
     }
@@ -1131,7 +1192,7 @@ G2BsEntity* UtG2IndexedModel::Remove(G2BsEntity* entity)
     if (m_Impl->built) {
         EraseFromIndex(entity);
         IndexChanged();
-        if (m_Impl->index.Worn()) {
+        if (m_Impl->index.Worn() && !Fold(m_Impl->index)) {
             RebuildIndex();
         }
     }
@@ -1152,14 +1213,18 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
     }
     Index& index = m_Impl->index;
     const Stamp stamp = index.StampOf(entity);
-    if (stamp == kNone || index.Worn()) {
-        RebuildIndex();  // not indexed (only a bypass of the index leads here), or worn
+    if (stamp == kNone) {
+        RebuildIndex();  // held but not indexed: only a bypass of the index leads here
         return true;
     }
     try {
         index.Insert(entity, stamp);  // the same stamp keeps its place in model order
     } catch (const std::bad_alloc&) {
         m_Impl->Drop();
+        return true;
+    }
+    if (index.Worn() && !Fold(index)) {
+        RebuildIndex();
         return true;
     }
     IndexChanged();
