@@ -161,9 +161,9 @@ public:
     /// typically one pixel): `f(entity, entityBox, false)` for each entity answered alone,
     /// with its current box, and `f(representative, groupBox, true)` once for each group of
     /// entities whose indexed boxes all lie in `groupBox`, a box narrower and lower than
-    /// `resolution` that overlaps `box` (the representative is one held entity of the group,
-    /// for its colour, say). Every entity the overlap query answers is answered alone or lies
-    /// in a group's box; an entity as wide or as high as `resolution` is always answered
+    /// `resolution` that overlaps `box` (the representative is a held entity indexed in the
+    /// group, for its colour, say). Every entity the overlap query answers is answered alone or
+    /// lies in a group's box; an entity as wide or as high as `resolution` is always answered
     /// alone, so a frame costs about what its pixels hold, not what the model holds. The
     /// entities answered alone come first, in model order, the groups after them. A
     /// resolution of 0 (or negative, or NaN) forms no group: exactly ForEachOverlapedOn's

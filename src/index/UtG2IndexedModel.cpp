@@ -473,11 +473,71 @@ struct NodeRef
     std::uint32_t index;
 };
 
-// A group of the level-of-detail visit: its box and one held entity of it.
+// A group of the level-of-detail visit: its box and the stamp of its first entry.
 struct Group
 {
     FBox box;
-    G2BsEntity* representative;
+    Stamp candidate;
+};
+
+// The groups of the level-of-detail visit: boxes under the resolution, taken in tree order
+// (neighbours along the curve, across leaves too), joined for as long as their union stays
+// under it. A run of one entry is a hit; a longer run, or one holding a whole node, is a
+// group, with the stamp of its first entry as the candidate for its representative (looked up
+// when the group is answered, so the walk reads no entity).
+class Runs
+{
+public:
+    Runs(float resolution, std::vector<Stamp>& hits, std::vector<Group>* groups)
+        : m_Resolution(resolution), m_Hits(hits), m_Groups(groups)
+    {}
+    Runs(const Runs&) = delete;
+    Runs& operator=(const Runs&) = delete;
+    ~Runs() = default;
+
+    bool Under(const FBox& b) const
+    {
+        return b.maxX - b.minX < m_Resolution && b.maxY - b.minY < m_Resolution;
+    }
+    void Hit(Stamp stamp) { m_Hits.push_back(stamp); }
+    /// One entry with `stamp`, or a whole node (`node`) whose first entry has `stamp`, all in
+    /// `b`, which is under the resolution.
+    void Take(const FBox& b, Stamp stamp, bool node)
+    {
+        if (m_Count != 0) {
+            const FBox joined{std::min(m_Run.minX, b.minX), std::min(m_Run.minY, b.minY),
+                              std::max(m_Run.maxX, b.maxX), std::max(m_Run.maxY, b.maxY)};
+            if (Under(joined)) {
+                m_Run = joined;
+                ++m_Count;
+                m_Node = m_Node || node;
+                return;
+            }
+            Flush();
+        }
+        m_Run = b;
+        m_Count = 1;
+        m_First = stamp;
+        m_Node = node;
+    }
+    void Flush()
+    {
+        if (m_Count == 1 && !m_Node) {
+            m_Hits.push_back(m_First);
+        } else if (m_Count != 0 && m_Groups != nullptr) {
+            m_Groups->push_back(Group{m_Run, m_First});
+        }
+        m_Count = 0;
+    }
+
+private:
+    float m_Resolution;
+    std::vector<Stamp>& m_Hits;
+    std::vector<Group>* m_Groups;
+    FBox m_Run{};
+    std::size_t m_Count = 0;  ///< entries and nodes in the run
+    Stamp m_First = 0;        ///< the stamp of the run's first entry
+    bool m_Node = false;      ///< the run holds a whole node
 };
 
 struct Index
@@ -721,27 +781,16 @@ struct Index
         }
     }
 
-    /// The first entity not removed under `node`, or null.
-    G2BsEntity* FirstLive(const NodeRef& node) const
+    /// A held entity whose indexed box lies in `box`, or null: the representative of a group
+    /// whose first entity was removed.
+    G2BsEntity* AnyHeldIn(const FBox& box) const
     {
-        const std::uint64_t span = std::uint64_t{1} << (kShift * node.level);
-        const auto first = static_cast<std::size_t>(node.index * span);
-        const auto last = static_cast<std::size_t>(
-            std::min<std::uint64_t>((node.index + std::uint64_t{1}) * span, Entries()));
-        for (std::size_t k = first; k < last; ++k) {
-            if (G2BsEntity* e = order[stamps[k]]) {
+        std::vector<Stamp> hits;
+        std::vector<Stamp> buffer;
+        Collect(box, true, hits, buffer);
+        for (const Stamp s : hits) {
+            if (G2BsEntity* e = order[s]) {
                 return e;
-            }
-        }
-        const std::uint64_t leafSpan = span >> kShift;
-        const auto firstLeaf = static_cast<std::size_t>(node.index * leafSpan);
-        const auto lastLeaf = static_cast<std::size_t>(
-            std::min<std::uint64_t>((node.index + std::uint64_t{1}) * leafSpan, Leaves()));
-        for (std::size_t leaf = firstLeaf; leaf < lastLeaf; ++leaf) {
-            for (std::uint32_t j = heads[leaf]; j != kNone; j = extra[j].next) {
-                if (G2BsEntity* e = order[extra[j].stamp]) {
-                    return e;
-                }
             }
         }
         return nullptr;
@@ -802,67 +851,31 @@ private:
     }
 
     // The entries [first, last) of one leaf that overlap `q`, for the level-of-detail visit:
-    // each one as wide or as high as `resolution` is a hit; the others form runs in tree order
-    // (neighbours along the curve) for as long as the run's box stays under the resolution. A
-    // run of one is a hit, a longer one a group (none when every entity of it was removed).
-    void RunsOfLeaf(const FBox& q, std::size_t first, std::size_t last, float resolution,
-                    std::vector<Stamp>& hits, std::vector<Group>& groups) const
+    // each one as wide or as high as the resolution is a hit, the others go to `runs`.
+    void RunsOfLeaf(const FBox& q, std::size_t first, std::size_t last, Runs& runs) const
     {
         const BoxArrays& level = levels[0];
-        auto under = [resolution](const FBox& b) {
-            return b.maxX - b.minX < resolution && b.maxY - b.minY < resolution;
-        };
-        FBox run{};
-        std::size_t count = 0;
-        Stamp single = 0;
-        G2BsEntity* representative = nullptr;
-        auto flush = [&] {
-            if (count == 1) {
-                hits.push_back(single);
-            } else if (count > 1 && representative != nullptr) {
-                groups.push_back(Group{run, representative});
-            }
-            count = 0;
-            representative = nullptr;
-        };
         for (std::size_t c = first; c < last; ++c) {
             const FBox b = level.Get(c);
             if (!Overlap(q, b.minX, b.minY, b.maxX, b.maxY)) {
                 continue;
             }
-            if (!under(b)) {
-                hits.push_back(stamps[c]);
-                continue;
+            if (runs.Under(b)) {
+                runs.Take(b, stamps[c], false);
+            } else {
+                runs.Hit(stamps[c]);
             }
-            if (count != 0) {
-                const FBox joined{std::min(run.minX, b.minX), std::min(run.minY, b.minY),
-                                  std::max(run.maxX, b.maxX), std::max(run.maxY, b.maxY)};
-                if (under(joined)) {
-                    run = joined;
-                    ++count;
-                    if (representative == nullptr) {
-                        representative = order[stamps[c]];
-                    }
-                    continue;
-                }
-                flush();
-            }
-            run = b;
-            count = 1;
-            single = stamps[c];
-            representative = order[stamps[c]];
         }
-        flush();
     }
 
     template <typename TestChain>
     void Walk(const FBox& q, bool inside, std::vector<Stamp>& hits, float resolution,
               std::vector<Group>* groups, const TestChain& testChain) const
     {
-        auto group = [this, groups](const NodeRef& node) {
-            if (G2BsEntity* representative = FirstLive(node)) {
-                groups->push_back(Group{levels[node.level].Get(node.index), representative});
-            }
+        Runs runs(resolution, hits, groups);
+        auto group = [this, &runs](const NodeRef& node) {
+            const std::uint64_t first = std::uint64_t{node.index} << (kShift * node.level);
+            runs.Take(levels[node.level].Get(node.index), stamps[first], true);
         };
         auto small = [resolution](const BoxArrays& level, std::size_t i) {
             return level.maxX[i] - level.minX[i] < resolution &&
@@ -875,6 +888,7 @@ private:
         }
         if (groups != nullptr && small(root, 0)) {
             group(NodeRef{top, 0});
+            runs.Flush();
             return;
         }
         if (groups == nullptr &&
@@ -893,7 +907,7 @@ private:
             const std::size_t first = std::size_t{node.index} * kFan;
             const std::size_t last = std::min(first + kFan, level.Size());
             if (childLevel == 0 && groups != nullptr) {
-                RunsOfLeaf(q, first, last, resolution, hits, *groups);
+                RunsOfLeaf(q, first, last, runs);
                 testChain(heads[node.index]);
                 continue;
             }
@@ -928,6 +942,7 @@ private:
                 stack[depth++] = child;
             }
         }
+        runs.Flush();
     }
 };
 
@@ -1404,14 +1419,25 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
             return going;
         });
     constexpr std::size_t kAhead = 16;  // representatives fetched ahead, as in HandHits
+    G2BsEntity* const* entities = index.order.data();
     for (std::size_t g = 0; going && g < groups.size(); ++g) {
+        if (g + 2 * kAhead < groups.size()) {
+            Prefetch(entities + groups[g + 2 * kAhead].candidate);
+        }
         if (g + kAhead < groups.size()) {
-            Prefetch(groups[g + kAhead].representative);
+            Prefetch(entities[groups[g + kAhead].candidate]);
         }
         const FBox& b = groups[g].box;
+        G2BsEntity* representative = entities[groups[g].candidate];
+        if (representative == nullptr) {
+            representative = index.AnyHeldIn(b);  // the first one was removed
+        }
+        if (representative == nullptr) {
+            continue;  // every entity of the group was removed
+        }
         ZnMB2DT<float> groupBox;
         groupBox.Extend(b.minX, b.minY);
         groupBox.Extend(b.maxX, b.maxY);
-        going = visit(groups[g].representative, groupBox, true) && Revision() == start;
+        going = visit(representative, groupBox, true) && Revision() == start;
     }
 }
