@@ -89,12 +89,17 @@ struct BoxArrays
         maxX.push_back(b.maxX);
         maxY.push_back(b.maxY);
     }
-    void Widen(std::size_t i, const FBox& b)
+    /// Grows box `i` to hold `b`; false when it held `b` already (so its parents do too).
+    bool Widen(std::size_t i, const FBox& b)
     {
+        if (minX[i] <= b.minX && minY[i] <= b.minY && b.maxX <= maxX[i] && b.maxY <= maxY[i]) {
+            return false;
+        }
         minX[i] = std::min(minX[i], b.minX);
         minY[i] = std::min(minY[i], b.minY);
         maxX[i] = std::max(maxX[i], b.maxX);
         maxY[i] = std::max(maxY[i], b.maxY);
+        return true;
     }
     FBox Get(std::size_t i) const { return FBox{minX[i], minY[i], maxX[i], maxY[i]}; }
 };
@@ -722,8 +727,8 @@ struct Index
             const std::size_t leaf = it == leafKeys.begin() ? 0 : (it - leafKeys.begin()) - 1;
             head = &heads[leaf];
             std::size_t node = leaf;
-            for (std::size_t l = 1; l < levels.size(); ++l, node >>= kShift) {
-                levels[l].Widen(node, b);
+            for (std::size_t l = 1; l < levels.size() && levels[l].Widen(node, b); ++l) {
+                node >>= kShift;
             }
         }
         extra.push_back(DeltaEntry{b, stamp, *head});
