@@ -29,9 +29,12 @@
 // stamp, so the entity's older entry becomes a stale duplicate, dropped when the hits are
 // sorted (equal stamps meet) or by the re-test on the current box. Once the delta entries and
 // removals together pass an eighth of the entities indexed at the last build (plus a few), the
-// tree is packed anew from the current boxes, keeping the stamps (the order array and the
-// entity table stay); when many stamps were removed, the whole index is built anew, stamps
-// from 0 in model order, as Compact, Read, copying and assignment do.
+// delta is folded in, keeping the stamps (the order array and the entity table stay): its
+// latest entries, sorted along the curve, are merged with the tree's entries, which are in
+// curve order already (or, when the delta reaches well beyond the grid, the tree is packed
+// anew from the current boxes on a grid that fits). When many stamps were removed, the whole
+// index is built anew, stamps from 0 in model order, as Compact, Read, copying and assignment
+// do.
 namespace {
 
 using Stamp = std::uint32_t;
@@ -599,6 +602,61 @@ struct Index
         return holes <= (live >> kDeltaShift) + kDeltaFloor && order.size() < (kNone >> 1);
     }
 
+    /// Makes this (fresh) index's tree from `entries` in curve order, their stamps and keys.
+    void LayOut(BoxArrays&& entries, Big<Stamp>&& inOrder, const Big<std::uint32_t>& keys)
+    {
+        const std::size_t m = entries.Size();
+        levels.clear();
+        levels.push_back(std::move(entries));
+        stamps = std::move(inOrder);
+        const std::size_t leaves = (m + kFan - 1) / kFan;
+        leafKeys.resize(leaves);
+        for (std::size_t l = 0; l < leaves; ++l) {
+            leafKeys[l] = keys[l * kFan];
+        }
+        heads.assign(leaves, kNone);
+        do {
+            const BoxArrays& below = levels.back();
+            BoxArrays up;
+            const std::size_t count = (below.Size() + kFan - 1) / kFan;
+            up.Resize(count);
+            for (std::size_t p = 0; p < count; ++p) {
+                const std::size_t first = p * kFan;
+                const std::size_t last = std::min(first + kFan, below.Size());
+                FBox b = below.Get(first);
+                for (std::size_t c = first + 1; c < last; ++c) {
+                    b.minX = std::min(b.minX, below.minX[c]);
+                    b.minY = std::min(b.minY, below.minY[c]);
+                    b.maxX = std::max(b.maxX, below.maxX[c]);
+                    b.maxY = std::max(b.maxY, below.maxY[c]);
+                }
+                up.Set(p, b);
+            }
+            levels.push_back(std::move(up));
+        } while (levels.back().Size() > 1);
+    }
+
+    /// Takes the tree and grid of `fresh` and `outliers` (both given up), and empties the
+    /// delta. May throw std::bad_alloc before anything changed.
+    void Adopt(Index& fresh, Big<Stamp>& kept)
+    {
+        fresh.extra.reserve(std::min<std::size_t>(live >> kDeltaShift, 4096));
+        // Nothing below allocates.
+        levels.swap(fresh.levels);
+        stamps.swap(fresh.stamps);
+        leafKeys.swap(fresh.leafKeys);
+        heads.swap(fresh.heads);
+        extra.swap(fresh.extra);
+        outliers.swap(kept);
+        looseHead = kNone;
+        originX = fresh.originX;
+        originY = fresh.originY;
+        scaleX = fresh.scaleX;
+        scaleY = fresh.scaleY;
+        built = live;
+        changes = 0;
+    }
+
     /// Builds the tree anew from the held entities' current boxes, keeping their stamps (so
     /// the order array and the entity table stay as they are), and empties the delta. All or
     /// nothing: under std::bad_alloc the index is left as it was.
@@ -649,10 +707,10 @@ struct Index
         }
         SortKeys(keys);
         if (m != 0) {
-            fresh.levels.emplace_back();
-            BoxArrays& entries = fresh.levels[0];
+            BoxArrays entries;
             entries.Resize(m);
-            fresh.stamps.resize(m);
+            Big<Stamp> inOrder(m);
+            Big<std::uint32_t> entryKeys(m);
             constexpr std::size_t kAhead = 16;  // the boxes are read in key order: fetch ahead
             for (std::size_t j = 0; j < m; ++j) {
                 if (j + kAhead < m) {
@@ -660,49 +718,111 @@ struct Index
                 }
                 const std::size_t i = static_cast<std::uint32_t>(keys[j]);
                 entries.Set(j, boxes[i]);
-                fresh.stamps[j] = boxStamps[i];
+                inOrder[j] = boxStamps[i];
+                entryKeys[j] = static_cast<std::uint32_t>(keys[j] >> 32U);
             }
-            const std::size_t leaves = (m + kFan - 1) / kFan;
-            fresh.leafKeys.resize(leaves);
-            for (std::size_t l = 0; l < leaves; ++l) {
-                fresh.leafKeys[l] = static_cast<std::uint32_t>(keys[l * kFan] >> 32U);
-            }
-            fresh.heads.assign(leaves, kNone);
-            do {
-                const BoxArrays& below = fresh.levels.back();
-                BoxArrays up;
-                const std::size_t count = (below.Size() + kFan - 1) / kFan;
-                up.Resize(count);
-                for (std::size_t p = 0; p < count; ++p) {
-                    const std::size_t first = p * kFan;
-                    const std::size_t last = std::min(first + kFan, below.Size());
-                    FBox b = below.Get(first);
-                    for (std::size_t c = first + 1; c < last; ++c) {
-                        b.minX = std::min(b.minX, below.minX[c]);
-                        b.minY = std::min(b.minY, below.minY[c]);
-                        b.maxX = std::max(b.maxX, below.maxX[c]);
-                        b.maxY = std::max(b.maxY, below.maxY[c]);
-                    }
-                    up.Set(p, b);
-                }
-                fresh.levels.push_back(std::move(up));
-            } while (fresh.levels.back().Size() > 1);
+            fresh.LayOut(std::move(entries), std::move(inOrder), entryKeys);
         }
-        fresh.extra.reserve(std::min<std::size_t>(live >> kDeltaShift, 4096));
-        // Nothing below allocates.
-        levels.swap(fresh.levels);
-        stamps.swap(fresh.stamps);
-        leafKeys.swap(fresh.leafKeys);
-        heads.swap(fresh.heads);
-        extra.swap(fresh.extra);
-        this->outliers.swap(outliers);
-        looseHead = kNone;
-        originX = fresh.originX;
-        originY = fresh.originY;
-        scaleX = fresh.scaleX;
-        scaleY = fresh.scaleY;
-        built = live;
-        changes = 0;
+        Adopt(fresh, outliers);
+    }
+
+    /// Folds the delta into the tree by merging: the delta's latest entries, sorted along the
+    /// curve of the present grid, merged with the tree's entries, which are in that order
+    /// already; removed entities and entries replaced by a Refresh are dropped. Reads no
+    /// entity's box. False, changing nothing, when a delta box lies well beyond the grid (a
+    /// Pack then makes a grid that fits). All or nothing under std::bad_alloc.
+    bool Merge()
+    {
+        if (levels.empty() || scaleX == 0.0 || scaleY == 0.0) {
+            return false;
+        }
+        const double slackX = 4096.0 / scaleX;  // a sixteenth of the grid on each side
+        const double slackY = 4096.0 / scaleY;
+        const double highX = originX + 65535.0 / scaleX + slackX;
+        const double highY = originY + 65535.0 / scaleY + slackY;
+        for (const DeltaEntry& d : extra) {
+            const double cx = (static_cast<double>(d.box.minX) + d.box.maxX) / 2;
+            const double cy = (static_cast<double>(d.box.minY) + d.box.maxY) / 2;
+            if (cx < originX - slackX || cx > highX || cy < originY - slackY || cy > highY) {
+                return false;
+            }
+        }
+        const std::size_t n = order.size();
+        order.reserve(n + (live >> kDeltaShift) + kDeltaFloor + 1);
+        // Stamps with a later delta entry, and stamps still held: one bit each.
+        std::vector<std::uint64_t> replaced((n + 63) / 64, 0);
+        std::vector<std::uint64_t> held((n + 63) / 64, 0);
+        auto bit = [](const std::vector<std::uint64_t>& bits, Stamp s) {
+            return ((bits[s >> 6U] >> (s & 63U)) & 1U) != 0;
+        };
+        for (std::size_t s = 0; s < n; ++s) {
+            if (order[s] != nullptr) {
+                held[s >> 6U] |= std::uint64_t{1} << (s & 63U);
+            }
+        }
+        Big<std::uint64_t> fresh;  // key above, delta place below, of each delta entry kept
+        fresh.reserve(extra.size());
+        for (std::size_t j = extra.size(); j-- > 0;) {
+            const Stamp s = extra[j].stamp;
+            if (bit(replaced, s)) {
+                continue;  // a later entry of the same entity follows
+            }
+            replaced[s >> 6U] |= std::uint64_t{1} << (s & 63U);
+            if (bit(held, s)) {
+                fresh.push_back((static_cast<std::uint64_t>(KeyOf(extra[j].box)) << 32U) | j);
+            }
+        }
+        SortKeys(fresh);
+        const BoxArrays& old = levels[0];
+        const std::size_t total = old.Size() + fresh.size();
+        BoxArrays entries;
+        entries.Reserve(total);
+        Big<Stamp> inOrder;
+        inOrder.reserve(total);
+        Big<std::uint32_t> entryKeys;
+        entryKeys.reserve(total);
+        std::size_t k = 0;
+        auto takeDelta = [&](std::uint64_t key) {
+            const DeltaEntry& d = extra[static_cast<std::uint32_t>(key)];
+            entries.Push(d.box);
+            inOrder.push_back(d.stamp);
+            entryKeys.push_back(static_cast<std::uint32_t>(key >> 32U));
+        };
+        for (std::size_t i = 0; i < old.Size(); ++i) {
+            const Stamp s = stamps[i];
+            if (!bit(held, s) || bit(replaced, s)) {
+                continue;
+            }
+            const FBox b = old.Get(i);
+            const std::uint32_t key = KeyOf(b);
+            for (; k < fresh.size() && static_cast<std::uint32_t>(fresh[k] >> 32U) < key; ++k) {
+                takeDelta(fresh[k]);
+            }
+            entries.Push(b);
+            inOrder.push_back(s);
+            entryKeys.push_back(key);
+        }
+        for (; k < fresh.size(); ++k) {
+            takeDelta(fresh[k]);
+        }
+        Big<Stamp> kept;
+        for (const Stamp s : outliers) {
+            if (bit(held, s)) {
+                kept.push_back(s);
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        Index laid;
+        laid.originX = originX;
+        laid.originY = originY;
+        laid.scaleX = scaleX;
+        laid.scaleY = scaleY;
+        if (!inOrder.empty()) {
+            laid.LayOut(std::move(entries), std::move(inOrder), entryKeys);
+        }
+        Adopt(laid, kept);
+        return true;
     }
 
     /// Whether the delta has grown enough for a build to pay.
@@ -986,7 +1106,9 @@ bool Fold(Index& index) noexcept
         return false;
     }
     try {
-        index.Pack();
+        if (!index.Merge()) {
+            index.Pack();
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
