@@ -386,6 +386,27 @@ Model& As(Work& w)
     return static_cast<Model&>(*w.model);
 }
 
+// Moves and refreshes the model's entities in turn, 80 times (the first one far away with
+// `farOff`); the flag holds whether every Refresh found its entity.
+void RefreshMany(Work& w, bool farOff)
+{
+    const std::list<G2BsEntity*> all = w.model->GetAllElements();
+    if (all.empty()) {
+        return;
+    }
+    auto next = all.begin();
+    w.flag = true;
+    for (int i = 0; i < 80; ++i) {
+        auto* tile = static_cast<Tile*>(*next);
+        const bool far = farOff && i == 0;  // in the delta when it is folded in
+        tile->Place(far ? 500.0F : static_cast<float>((i * 5) % 13), static_cast<float>(i % 5));
+        w.flag = As<UtG2IndexedModel>(w).Refresh(tile) && w.flag;
+        if (++next == all.end()) {
+            next = all.begin();
+        }
+    }
+}
+
 // The text of a model of `count` entities, for Read to read.
 std::function<void(Work&)> ReadSource(int count, bool streamTiles)
 {
@@ -454,6 +475,14 @@ std::vector<Operation> ModelOperations()
              }
          },
          true, false, true},
+        // Enough refreshes after a packed build for the index to fold its delta in: by merging
+        // when the moved boxes stay on its grid, by packing anew when one moves far off it.
+        {"Refresh past a fold, merged",
+         [](Work& w) { w.model->Compact(); },
+         [](Work& w) { RefreshMany(w, false); }, true},
+        {"Refresh past a fold, packed anew",
+         [](Work& w) { w.model->Compact(); },
+         [](Work& w) { RefreshMany(w, true); }, true},
         {"GetAllElements", none, [](Work& w) { w.list = w.model->GetAllElements(); }},
         {"GetElementsOverlapedOn", none,
          [](Work& w) { w.list = w.model->GetElementsOverlapedOn(Window(1)); }},
