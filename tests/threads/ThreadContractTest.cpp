@@ -88,6 +88,22 @@ std::string AskEverything(UtG2AbstractModel& model, unsigned seed, int rounds)
             reader.ForEachIncludedIn(box, [&firstTwo](const G2BsEntity*) { return ++firstTwo < 2; });
             answers << ' ' << over << ' ' << inside << ' ' << constOver << ' ' << firstTwo;
         }
+        // The level-of-detail visit reads alike too: answers alone and groups, at two
+        // resolutions.
+        if (const auto* indexed = dynamic_cast<const UtG2IndexedModel*>(&model)) {
+            ZnMB2DT<float> box;
+            box.Extend(x - 20, y - 20);
+            box.Extend(x + 40, y + 40);
+            for (const float resolution : {0.0F, 4.0F}) {
+                std::size_t alone = 0;
+                std::size_t groups = 0;
+                indexed->ForEachAtResolution(
+                    box, resolution, [&](const G2BsEntity*, const ZnMB2DT<float>&, bool group) {
+                        ++(group ? groups : alone);
+                    });
+                answers << ' ' << alone << '/' << groups;
+            }
+        }
         // A reader that gives its thread's query scratch back between queries (its own, so
         // the other readers are not touched).
         if (i % 7 == 3) {
