@@ -1021,7 +1021,9 @@ private:
             TakeAll(NodeRef{top, 0}, hits);
             return;
         }
-        // Depth-first; at most kFan - 1 siblings wait on each level.
+        // Depth-first; at most kFan - 1 siblings wait on each level, and there are at most 9
+        // levels (16^8 entries fill the stamps), so `depth` stays below the stack's size.
+        // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
         std::array<NodeRef, kFan * 10> stack{};
         std::size_t depth = 0;
         stack[depth++] = NodeRef{top, 0};
@@ -1067,6 +1069,7 @@ private:
                 stack[depth++] = child;
             }
         }
+        // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
         runs.Flush();
     }
 };
