@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Heap bytes per entity of the models, measured with glibc's mallinfo2, counted as the
 // benchmark binary counts them: "model" is what a model allocated for its entities (list
-// nodes, pointer tables, the rtree and its bookkeeping), "with entities" adds the entities'
+// nodes, pointer tables, the index and its bookkeeping), "with entities" adds the entities'
 // own bytes, measured apart. Usage: qrutgeom2d_index_memory [N]   (default 1000000)
 #include <malloc.h>
 
