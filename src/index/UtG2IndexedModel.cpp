@@ -664,22 +664,23 @@ struct Index
     {
         const std::size_t n = order.size();
         order.reserve(n + (live >> kDeltaShift) + kDeltaFloor + 1);
-        Big<Stamp> outliers;
+        Big<Stamp> nonFinite;
         Big<FBox> boxes;
         Big<Stamp> boxStamps;
         boxes.reserve(n);
         boxStamps.reserve(n);
-        double lowX = std::numeric_limits<double>::infinity();
-        double lowY = lowX;
-        double highX = -lowX;
-        double highY = -lowX;
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        double lowX = kInfinity;
+        double highX = -kInfinity;
+        double lowY = kInfinity;
+        double highY = -kInfinity;
         for (std::size_t s = 0; s < n; ++s) {
             if (order[s] == nullptr) {
                 continue;  // removed
             }
             const ZnMB2DT<float>& box = order[s]->GetBoundingBox();
             if (!IsFinite(box)) {
-                outliers.push_back(static_cast<Stamp>(s));
+                nonFinite.push_back(static_cast<Stamp>(s));
                 continue;
             }
             const FBox b = IndexBox(box);
@@ -723,7 +724,7 @@ struct Index
             }
             fresh.LayOut(std::move(entries), std::move(inOrder), entryKeys);
         }
-        Adopt(fresh, outliers);
+        Adopt(fresh, nonFinite);
     }
 
     /// Folds the delta into the tree by merging: the delta's latest entries, sorted along the
@@ -1489,8 +1490,11 @@ void UtG2IndexedModel::VisitHits(const ZnMB2DT<float>& box, bool inside, const T
     // Each entity is tested on its current box as it is handed over: an earlier call may have
     // moved it (a move the host reports by Refresh ends the visit; one it has not reported yet
     // is caught here). A change ends the visit before the index is read again.
-    HandHits(index.order, scratch.Hits(), test,
-             [&](G2BsEntity* entity) { return visit(entity) && Revision() == start; });
+    HandHits(index.order, scratch.Hits(), test, [&](G2BsEntity* entity) {
+        // The visit may change the model, which moves Revision() on.
+        // cppcheck-suppress knownConditionTrueFalse
+        return visit(entity) && Revision() == start;
+    });
 }
 
 void UtG2IndexedModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
