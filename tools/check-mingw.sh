@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Windows, cross-built with mingw-w64 on Linux and run under wine64:
-#   1. GoogleTest (Debian's sources in /usr/src/googletest) and the library, its index (Boost's
-#      headers) and its tests, as DLLs, with warnings as errors (the example programs are
+#   1. GoogleTest (Debian's sources in /usr/src/googletest) and the library, its index and
+#      its tests, as DLLs, with warnings as errors (the example programs are
 #      Linux-only: the viewer's file handling uses POSIX calls);
 #   2. every unit test under wine64 (through CMake's emulator);
 #   3. the installed package: a find_package host of the core and one of the index, built
@@ -11,7 +11,7 @@
 #   5. the exported classes keep MSVC's dll-interface rule (tools/check-dll-interface.py);
 #   6. the library proper includes no POSIX-only header outside a Linux-only guard (mingw-w64
 #      has some of them, so the cross build alone would not show it).
-# Needs: g++-mingw-w64-x86-64-posix, wine64, libgtest-dev, libboost-dev, ninja-build.
+# Needs: g++-mingw-w64-x86-64-posix, wine64, libgtest-dev, ninja-build.
 # Usage: bash tools/check-mingw.sh [BUILD-DIR (default build/mingw)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,7 +42,7 @@ WINEPATH=$(winpath "$gcc_runtime" "$pthread_runtime" "$build/lib/bin")
 quiet "$wine" wineboot --init
 echo "ok: wine prefix ready ($("$wine" --version))"
 
-# 1. GoogleTest and the Boost headers for the cross build.
+# 1. GoogleTest for the cross build.
 deps=$build/deps
 if [[ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]]; then
     quiet cmake -S /usr/src/googletest -B "$build/gtest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -50,14 +50,11 @@ if [[ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]]; then
     quiet cmake --build "$build/gtest" -j "$jobs"
     quiet cmake --install "$build/gtest"
 fi
-mkdir -p "$deps/include"
-ln -sfn /usr/include/boost "$deps/include/boost"
 
 start=$SECONDS
 quiet cmake -S . -B "$build/lib" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DQRUTGEOM2D_WERROR=ON -DQRUTGEOM2D_BUILD_INDEX=ON \
     -DQRUTGEOM2D_BUILD_EXAMPLES=OFF \
-    -DBoost_NO_BOOST_CMAKE=ON -DBoost_INCLUDE_DIR="$deps/include" \
     -DGTest_DIR="$deps/lib/cmake/GTest" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/lib/bin" \
     -DCMAKE_INSTALL_PREFIX="$build/prefix"
 quiet cmake --build "$build/lib" -j "$jobs"
