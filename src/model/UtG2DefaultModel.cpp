@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <iterator>
 #include <new>
@@ -16,176 +17,283 @@
 
 #include "BsObjectFactory.h"
 #include "G2BsEntity.h"
+#include "UtG2LargeArray.h"
 #include "UtG2PointerTable.h"
 #include "UtG2TextForm.h"
 
-// Fixed-size chunks for the list's nodes, carved from slabs that grow from 16 to 4096 nodes;
-// freed nodes go to a free list and are taken again first. Every slab is given back once no
-// node is in use (the model emptied) or when Compact moves the nodes to a new pool.
 namespace {
 
-class NodePool
+using EntityArray = std::vector<G2BsEntity*, utg2::LargeArrayAllocator<G2BsEntity*>>;
+using PositionArray = std::vector<std::uint32_t, utg2::LargeArrayAllocator<std::uint32_t>>;
+
+/// Where a held entity is: its slot in the model-order array and, when the address view holds
+/// it, its slot there (kNoView otherwise).
+struct Place
+{
+    std::uint32_t order = 0;
+    std::uint32_t view = 0;
+};
+constexpr std::uint32_t kNoView = 0xFFFFFFFFU;
+
+/// Makes room for one more element, growing by half (not doubling), so that the bytes per
+/// entity stay within one band at every size. May throw std::bad_alloc, changing nothing.
+template <typename Vector>
+void RoomForOne(Vector& v)
+{
+    if (v.size() >= kNoView - 1) {
+        throw std::bad_alloc();  // positions are 32-bit: as many entities as memory allows
+    }
+    if (v.size() == v.capacity()) {
+        v.reserve(v.capacity() + v.capacity() / 2 + 16);
+    }
+}
+
+/// Holes below each position of an array with holes (null entries), for renumbering the
+/// positions when the holes are squeezed out: one bit a slot and a count per 64 slots.
+class HoleRank
 {
 public:
-    NodePool() = default;
-    NodePool(const NodePool&) = delete;
-    NodePool& operator=(const NodePool&) = delete;
-    ~NodePool() = default;
-
-    void* Allocate(std::size_t bytes)
+    explicit HoleRank(const EntityArray& slots)
+        : m_Bits((slots.size() + 63) / 64 + 1), m_Before(m_Bits.size())
     {
-        if (m_Chunk == 0) {
-            m_Chunk = RoundUp(bytes < sizeof(FreeNode) ? sizeof(FreeNode) : bytes);
-        }
-        if (RoundUp(bytes) != m_Chunk) {
-            return ::operator new(bytes);  // not a list node: never happens with std::list
-        }
-        if (m_Free != nullptr) {
-            FreeNode* node = m_Free;
-            m_Free = node->next;
-            ++m_Live;
-            return node;
-        }
-        if (m_Next == m_End) {
-            if (m_Reserved != 0) {
-                NewSlab(m_Reserved);
-                m_Reserved = 0;
-            } else {
-                NewSlab(m_NextSlabNodes);
-                m_NextSlabNodes = std::min(m_NextSlabNodes * 2, kMaxSlabNodes);
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i] == nullptr) {
+                m_Bits[i / 64] |= std::uint64_t{1} << (i % 64);
             }
         }
-        void* node = m_Next;
-        m_Next += m_Chunk;
-        ++m_Live;
-        return node;
+        std::uint32_t total = 0;
+        for (std::size_t b = 0; b < m_Bits.size(); ++b) {
+            m_Before[b] = total;
+            total += static_cast<std::uint32_t>(PopCount(m_Bits[b]));
+        }
     }
-
-    void Free(void* p, std::size_t bytes) noexcept
+    /// The position that slot `at` (a live one, or the end) has once the holes are gone.
+    std::uint32_t After(std::uint32_t at) const
     {
-        if (RoundUp(bytes) != m_Chunk) {
-            ::operator delete(p);
-            return;
-        }
-        auto* node = static_cast<FreeNode*>(p);
-        node->next = m_Free;
-        m_Free = node;
-        if (--m_Live == 0) {
-            Release();
-        }
+        const std::uint64_t below = m_Bits[at / 64] & ((std::uint64_t{1} << (at % 64)) - 1);
+        return at - m_Before[at / 64] - static_cast<std::uint32_t>(PopCount(below));
     }
-
-    /// On a new pool: the first `count` allocations come from one slab, in address order.
-    void Reserve(std::size_t count) { m_Reserved = count; }
 
 private:
-    struct FreeNode
+    static int PopCount(std::uint64_t bits)
     {
-        FreeNode* next;
-    };
-    static constexpr std::size_t kMaxSlabNodes = 4096;
-
-    static std::size_t RoundUp(std::size_t bytes)
-    {
-        constexpr std::size_t align = alignof(std::max_align_t) < 8 ? alignof(std::max_align_t) : 8;
-        return (bytes + align - 1) / align * align;
+#if defined(__GNUC__) || defined(__clang__)
+        return __builtin_popcountll(bits);
+#else
+        int n = 0;
+        for (; bits != 0; bits &= bits - 1) {
+            ++n;
+        }
+        return n;
+#endif
     }
-
-    void NewSlab(std::size_t nodes)
-    {
-        m_Slabs.reserve(m_Slabs.size() + 1);  // may throw: nothing changed yet
-        m_Slabs.push_back(std::make_unique<unsigned char[]>(nodes * m_Chunk));
-        m_Next = m_Slabs.back().get();
-        m_End = m_Next + nodes * m_Chunk;
-    }
-
-    void Release() noexcept
-    {
-        m_Slabs.clear();
-        m_Slabs.shrink_to_fit();
-        m_Free = nullptr;
-        m_Next = nullptr;
-        m_End = nullptr;
-        m_NextSlabNodes = 16;
-    }
-
-    std::vector<std::unique_ptr<unsigned char[]>> m_Slabs;
-    FreeNode* m_Free = nullptr;
-    unsigned char* m_Next = nullptr;  ///< next unused chunk of the newest slab
-    unsigned char* m_End = nullptr;   ///< end of the newest slab
-    std::size_t m_Chunk = 0;          ///< bytes per node, fixed by the first allocation
-    std::size_t m_Live = 0;           ///< nodes handed out and not freed
-    std::size_t m_NextSlabNodes = 16;
-    std::size_t m_Reserved = 0;  ///< size of the next slab, when Reserve asked for one
+    std::vector<std::uint64_t> m_Bits;
+    std::vector<std::uint32_t> m_Before;
 };
 
-// The list's allocator: every node from the model's own pool.
-template <typename T>
-class NodeAllocator
+/// A hit of a walk in address order: its model position and the entity.
+struct Hit
 {
-public:
-    using value_type = T;
-    using propagate_on_container_copy_assignment = std::true_type;
-    using propagate_on_container_move_assignment = std::true_type;
-    using propagate_on_container_swap = std::true_type;
-
-    explicit NodeAllocator(NodePool* pool) noexcept : m_Pool(pool) {}
-    // The same pool, for the list's own node type (implicit, as allocators require).
-    template <typename U>
-    // cppcheck-suppress noExplicitConstructor
-    NodeAllocator(const NodeAllocator<U>& other) noexcept : m_Pool(other.m_Pool)  // NOLINT
-    {}
-    T* allocate(std::size_t n) { return static_cast<T*>(m_Pool->Allocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { m_Pool->Free(p, n * sizeof(T)); }
-    friend bool operator==(const NodeAllocator& a, const NodeAllocator& b) noexcept
-    {
-        return a.m_Pool == b.m_Pool;
-    }
-    friend bool operator!=(const NodeAllocator& a, const NodeAllocator& b) noexcept
-    {
-        return a.m_Pool != b.m_Pool;
-    }
-
-private:
-    template <typename U>
-    friend class NodeAllocator;
-    NodePool* m_Pool;
+    std::uint32_t order;
+    G2BsEntity* entity;
 };
 
-using ElementList = std::list<G2BsEntity*, NodeAllocator<G2BsEntity*>>;
+/// Sorts hits by model position: std::sort for few, a radix sort by bytes for many.
+void SortByOrder(std::vector<Hit>& hits)
+{
+    constexpr std::size_t kRadixFrom = 256;
+    if (hits.size() < kRadixFrom) {
+        std::sort(hits.begin(), hits.end(),
+                  [](const Hit& a, const Hit& b) { return a.order < b.order; });
+        return;
+    }
+    std::uint32_t highest = 0;
+    for (const Hit& h : hits) {
+        highest = std::max(highest, h.order);
+    }
+    std::vector<Hit> other(hits.size());
+    for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += 8) {
+        std::size_t counts[257] = {};
+        for (const Hit& h : hits) {
+            ++counts[((h.order >> shift) & 0xFFU) + 1];
+        }
+        for (std::size_t d = 1; d < 257; ++d) {
+            counts[d] += counts[d - 1];
+        }
+        for (const Hit& h : hits) {
+            other[counts[(h.order >> shift) & 0xFFU]++] = h;
+        }
+        hits.swap(other);
+    }
+}
 
 }  // namespace
 
-// The node pool, the entity list whose nodes live in it, the pointer table from each held
-// entity to its node and the revision. The pool is declared first: built first, destroyed
-// last. Swapping two Impls (by their pointers) moves a whole model's bookkeeping at once.
+// The bookkeeping of a default model:
+// - `order`: the held entities in model order, one pointer each; a removed entity leaves a
+//   hole (null) in its place, squeezed out once the holes pass a quarter of the array, so a
+//   removal is O(1) and a walk reads 8 bytes per entity besides the entity itself;
+// - `table`: each held entity to its place (slot in `order`, slot in `view`);
+// - `view`, `viewOrder`: after Compact, the entities then held sorted by address, each with
+//   its model position, so that a list query reads the entities front to back in memory and
+//   sorts its hits back into model order; an entity removed since leaves a hole (null) in
+//   `view`; entities added since sit in `order` from `viewEnd` on, after every one in the view.
+//   The view goes once half of it is holes;
+// - Read's entities go into `order` at once and into the table in one pass at the end (or
+//   before anything needs the table): those from `pendingFrom` on are not in the table yet,
+//   whose room for them is taken as they come; `fresh` is the entity Read has just created
+//   and is handing to Add, which no lookup can find held.
+// Swapping two Impls (by their pointers) moves a whole model's bookkeeping at once.
 struct UtG2DefaultModel::Impl
 {
-    Impl() : elements(NodeAllocator<G2BsEntity*>(&pool)) {}
+    Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() = default;
 
-    NodePool pool;
-    ElementList elements;                             ///< owned entities in model order
-    utg2::PointerTable<ElementList::iterator> table;  ///< each held entity to its node
-    std::uint64_t revision = 0;                       ///< moved on by every change
+    EntityArray order;             ///< owned entities in model order; null marks a hole
+    std::size_t live = 0;          ///< entities held (non-null slots of `order`)
+    std::size_t pendingFrom = 0;   ///< `order` from here on is not in the table yet
+    const G2BsEntity* fresh = nullptr;  ///< made by Read, being handed to Add
+    utg2::PointerTable<Place> table;    ///< each held entity to its place
+    EntityArray view;              ///< entities by address (Compact), null for those gone since
+    PositionArray viewOrder;       ///< each view entry's slot in `order`
+    std::size_t viewEnd = 0;       ///< slots of `order` from here on are not in the view
+    std::size_t viewHoles = 0;     ///< null entries of `view`
+    std::uint64_t revision = 0;    ///< moved on by every change
 
-    /// Room for `count` entities in the table now, and in the pool's first slab.
+    bool HasView() const { return !view.empty(); }
+
+    /// Room for `count` entities in the table and in `order`.
     void Reserve(std::size_t count)
     {
         table.Reserve(count);
-        pool.Reserve(count);
+        if (order.capacity() < count) {
+            order.reserve(count);
+        }
     }
 
-    /// Appends `entity` (not held, not null). Table room first: if either step runs out of
-    /// memory, nothing has changed.
-    void Append(G2BsEntity* entity)
+    /// Puts Read's entities into the table (room for them was taken as they came: no throw).
+    /// A pointer found held already (a factory that hands out one object twice) keeps its
+    /// first place; the later one becomes a hole, so that no entity is held twice.
+    void Sync() noexcept
     {
+        if (pendingFrom == order.size()) {
+            return;
+        }
+        constexpr std::size_t kAhead = 16;
+        const std::size_t end = order.size();
+        for (std::size_t i = pendingFrom; i < end; ++i) {
+            if (i + kAhead < end) {
+                table.Prefetch(order[i + kAhead]);
+            }
+            Place place;
+            place.order = static_cast<std::uint32_t>(i);
+            place.view = kNoView;
+            if (!table.InsertIfAbsent(order[i], place)) {
+                order[i] = nullptr;
+                --live;
+                ++revision;
+            }
+        }
+        pendingFrom = end;
+    }
+
+    /// Appends `entity` (not null), unless the table holds it: false then. If either array
+    /// runs out of memory, nothing has changed.
+    bool Append(G2BsEntity* entity)
+    {
+        Sync();
         table.Reserve(table.Size() + 1);
-        elements.push_back(entity);
-        table.Insert(entity, std::prev(elements.end()));  // cannot grow now: no throw
+        RoomForOne(order);
+        Place place;
+        place.order = static_cast<std::uint32_t>(order.size());
+        place.view = kNoView;
+        if (!table.InsertIfAbsent(entity, place)) {  // room reserved: no throw
+            return false;
+        }
+        order.push_back(entity);  // room reserved: no throw
+        pendingFrom = order.size();
+        ++live;
         ++revision;
+        return true;
+    }
+
+    /// Appends Read's new `entity` without a lookup: the table takes it at the next Sync.
+    void AppendFresh(G2BsEntity* entity)
+    {
+        table.Reserve(table.Size() + (order.size() - pendingFrom) + 1);
+        RoomForOne(order);
+        order.push_back(entity);  // room reserved: no throw
+        ++live;
+        ++revision;
+    }
+
+    /// Unlinks the held entity of `slot` (from table.Find, after Sync). Never throws.
+    void Unlink(typename utg2::PointerTable<Place>::Slot* slot) noexcept
+    {
+        const Place place = slot->value;
+        table.Erase(slot);
+        order[place.order] = nullptr;
+        --live;
+        ++revision;
+        if (place.view != kNoView && HasView()) {  // (a dropped view leaves stale slots)
+            view[place.view] = nullptr;
+            ++viewHoles;
+            if (viewHoles * 2 > view.size()) {
+                DropView();
+            }
+        }
+        if (live == 0) {
+            Empty();
+        } else if (place.order + 1 == order.size() && place.order >= viewEnd) {
+            order.pop_back();  // the last one: no hole
+            pendingFrom = order.size();
+        } else if (order.size() - live > 32 && (order.size() - live) * 4 > order.size()) {
+            SqueezeHoles();
+        }
+    }
+
+    /// Gives back the memory of an empty model.
+    void Empty() noexcept
+    {
+        EntityArray().swap(order);
+        pendingFrom = 0;
+        DropView();
+    }
+
+    void DropView() noexcept
+    {
+        EntityArray().swap(view);
+        PositionArray().swap(viewOrder);
+        viewEnd = 0;
+        viewHoles = 0;
+    }
+
+    /// Squeezes the holes out of `order` and renumbers every place; model order stays. Needs a
+    /// little memory for the renumbering: without it the holes stay (a walk skips them).
+    void SqueezeHoles() noexcept
+    {
+        try {
+            const HoleRank rank(order);
+            table.ForEach([&rank](auto& slot) { slot.value.order = rank.After(slot.value.order); });
+            for (std::size_t i = 0; i < view.size(); ++i) {
+                if (view[i] != nullptr) {
+                    viewOrder[i] = rank.After(viewOrder[i]);
+                }
+            }
+            viewEnd = HasView() ? rank.After(static_cast<std::uint32_t>(viewEnd)) : 0;
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        order.erase(std::remove(order.begin(), order.end(), nullptr), order.end());
+        pendingFrom = order.size();
+        if (order.capacity() > 2 * order.size() + 64) {
+            try {
+                EntityArray(order.begin(), order.end()).swap(order);
+            } catch (const std::bad_alloc&) {  // the larger array stays, which is correct
+            }
+        }
     }
 
     /// Empties the model, deleting every entity, the last added first.
@@ -193,10 +301,60 @@ struct UtG2DefaultModel::Impl
     {
         ++revision;
         table.Clear();
-        while (!elements.empty()) {
-            G2BsEntity* entity = elements.back();
-            elements.pop_back();
-            delete entity;
+        DropView();
+        fresh = nullptr;
+        while (!order.empty()) {
+            G2BsEntity* entity = order.back();
+            order.pop_back();
+            delete entity;  // null for a hole
+        }
+        live = 0;
+        Empty();
+    }
+
+    /// Calls `f(entity)` for every held entity in model order until it returns false.
+    template <typename F>
+    void Walk(F&& f) const
+    {
+        for (G2BsEntity* entity : order) {
+            if (entity != nullptr && !f(entity)) {
+                return;
+            }
+        }
+    }
+
+    /// Hands `out` every held entity whose current box passes `test`, in model order. With
+    /// the address view, walks it in address order and sorts its hits back into model order,
+    /// then walks the entities added since. May throw std::bad_alloc (from `out` or the
+    /// hits), changing nothing.
+    template <typename Test, typename Out>
+    void Collect(const Test& test, Out&& out) const
+    {
+        if (!HasView()) {
+            for (G2BsEntity* entity : order) {
+                if (entity != nullptr && test(entity->GetBoundingBox())) {
+                    out(entity);
+                }
+            }
+            return;
+        }
+        std::vector<Hit> hits;
+        const std::size_t n = view.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            G2BsEntity* entity = view[i];
+            if (entity != nullptr && test(entity->GetBoundingBox())) {
+                hits.push_back(Hit{viewOrder[i], entity});
+            }
+        }
+        SortByOrder(hits);
+        for (const Hit& hit : hits) {
+            out(hit.entity);
+        }
+        for (std::size_t i = viewEnd; i < order.size(); ++i) {
+            G2BsEntity* entity = order[i];
+            if (entity != nullptr && test(entity->GetBoundingBox())) {
+                out(entity);
+            }
         }
     }
 };
@@ -217,18 +375,19 @@ UtG2DefaultModel::UtG2DefaultModel(const UtG2DefaultModel& other)
     : UtG2AbstractModel(other), m_Impl(new Impl)
 {
     try {
-        m_Impl->table.Reserve(other.m_Impl->elements.size());
-        for (const G2BsEntity* entity : other.m_Impl->elements) {
+        m_Impl->Reserve(other.m_Impl->live);
+        other.m_Impl->Walk([this](const G2BsEntity* entity) {
             // A failed clone (null, or the source itself, which stays with its model) stores
             // nothing; a Clone that repeats a pointer held here already is stored once.
             G2BsEntity* copy = entity->Clone();
-            if (copy == nullptr || copy == entity || m_Impl->table.Find(copy) != nullptr) {
-                continue;
+            if (copy == nullptr || copy == entity) {
+                return true;
             }
             std::unique_ptr<G2BsEntity> owned(copy);
-            m_Impl->Append(copy);
-            owned.release();  // NOLINT(bugprone-unused-return-value): the model has it
-        }
+            m_Impl->Append(copy);  // false: held here already, so owned here either way
+            owned.release();       // NOLINT(bugprone-unused-return-value): the model has it
+            return true;
+        });
     } catch (...) {
         DeleteAll();
         delete m_Impl;
@@ -246,17 +405,18 @@ UtG2DefaultModel& UtG2DefaultModel::operator=(const UtG2DefaultModel& other)
     // A Clone that repeats a pointer it gave before is kept once, so that no clone is owned
     // twice here.
     std::vector<std::unique_ptr<G2BsEntity>> clones;
-    clones.reserve(other.m_Impl->elements.size());
+    clones.reserve(other.m_Impl->live);
     utg2::PointerTable<bool> made;
-    made.Reserve(other.m_Impl->elements.size());
-    for (const G2BsEntity* entity : other.m_Impl->elements) {
+    made.Reserve(other.m_Impl->live);
+    other.m_Impl->Walk([&clones, &made](const G2BsEntity* entity) {
         G2BsEntity* copy = entity->Clone();
         if (copy == nullptr || copy == entity || made.Find(copy) != nullptr) {
-            continue;
+            return true;
         }
-        clones.emplace_back(copy);
-        made.Insert(copy, true);  // room reserved above: cannot throw
-    }
+        clones.emplace_back(copy);  // room reserved above: cannot throw
+        made.Insert(copy, true);    // room reserved above: cannot throw
+        return true;
+    });
     // The former entities go aside with their whole bookkeeping; an empty model takes their
     // place, with room for every clone.
     auto fresh = std::make_unique<Impl>();
@@ -302,14 +462,15 @@ void UtG2DefaultModel::Write(std::ostream& os)
     // write, which no width or fill pads. Under default settings these are the bytes that
     // `os << count << "\n"` gives.
     char count[16];
-    const auto written = std::to_chars(std::begin(count), std::end(count),
-                                       static_cast<int>(m_Impl->elements.size()));
+    const auto written =
+        std::to_chars(std::begin(count), std::end(count), static_cast<int>(m_Impl->live));
     os.write(std::begin(count), written.ptr - std::begin(count));
     os.write("\n", 1);
-    for (G2BsEntity* entity : m_Impl->elements) {
+    m_Impl->Walk([&os](G2BsEntity* entity) {
         static_cast<ZnSerializableObj*>(entity)->Write(os);
         os.write(" \n", 2);
-    }
+        return true;
+    });
 }
 
 namespace {
@@ -343,12 +504,19 @@ bool UtG2DefaultModel::ReadEntities(std::istream& is)
         if (!entity) {
             return false;
         }
-        // Add looks the new entity up in the pointer table: fetch its slot while it reads.
-        m_Impl->table.Prefetch(entity.get());
         entity->Read(is);  // a throwing Read: the entity is deleted on the way out
         if (is.fail()) {
             return false;
         }
+        // Just made: no lookup can find it held, so Attach appends it without one, and the
+        // table takes it in one pass at the end.
+        // (Cleared through the model: an observer may have swapped its bookkeeping meanwhile.)
+        struct Fresh
+        {
+            Impl*& impl;
+            ~Fresh() { impl->fresh = nullptr; }
+        } fresh{m_Impl};
+        m_Impl->fresh = entity.get();
         AddOrDelete(entity.release());
     }
     return true;
@@ -377,11 +545,14 @@ void UtG2DefaultModel::Read(std::istream& is)
     bool complete = false;
     try {
         complete = ReadEntities(is);
+        m_Impl->Sync();
     } catch (const std::bad_alloc&) {
+        m_Impl->Sync();
         RestoreExceptionsQuietly(is, mask);
         NotityAll(RedrawMessage());
         throw;
     } catch (...) {
+        m_Impl->Sync();
         if (!(watching && is.bad())) {
             RestoreExceptionsQuietly(is, mask);
             NotityAll(RedrawMessage());
@@ -405,7 +576,12 @@ void UtG2DefaultModel::Read(std::istream& is)
 
 std::list<G2BsEntity*> UtG2DefaultModel::GetAllElements()
 {
-    return {m_Impl->elements.begin(), m_Impl->elements.end()};
+    std::list<G2BsEntity*> all;
+    m_Impl->Walk([&all](G2BsEntity* entity) {
+        all.push_back(entity);
+        return true;
+    });
+    return all;
 }
 
 bool UtG2DefaultModel::Add(const G2BsEntity& entity)
@@ -448,11 +624,15 @@ bool UtG2DefaultModel::Add(G2BsEntity* entity)
 
 bool UtG2DefaultModel::Attach(G2BsEntity* entity)
 {
-    if (entity == nullptr || m_Impl->table.Find(entity) != nullptr) {
+    if (entity == nullptr) {
         return false;
     }
-    m_Impl->Append(entity);
-    return true;
+    if (entity == m_Impl->fresh) {
+        m_Impl->AppendFresh(entity);
+        m_Impl->fresh = nullptr;
+        return true;
+    }
+    return m_Impl->Append(entity);
 }
 
 std::list<G2BsEntity*> UtG2DefaultModel::Remove(const ZnMB2DT<float>& box)
@@ -460,11 +640,8 @@ std::list<G2BsEntity*> UtG2DefaultModel::Remove(const ZnMB2DT<float>& box)
     // The answer is built first, so that running out of memory leaves the model as it was;
     // unlinking afterwards cannot fail.
     std::list<G2BsEntity*> removed;
-    for (G2BsEntity* entity : m_Impl->elements) {
-        if (box.Includes(entity->GetBoundingBox(), 0.0F)) {
-            removed.push_back(entity);
-        }
-    }
+    m_Impl->Collect([&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); },
+                    [&removed](G2BsEntity* entity) { removed.push_back(entity); });
     for (G2BsEntity* entity : removed) {
         Detach(entity);
     }
@@ -482,24 +659,32 @@ G2BsEntity* UtG2DefaultModel::Remove(G2BsEntity* entity)
 
 G2BsEntity* UtG2DefaultModel::Detach(G2BsEntity* entity)
 {
+    if (entity == nullptr || entity == m_Impl->fresh) {
+        return nullptr;
+    }
+    m_Impl->Sync();
     auto* slot = m_Impl->table.Find(entity);
     if (slot == nullptr) {
         return nullptr;
     }
-    m_Impl->elements.erase(slot->value);
-    m_Impl->table.Erase(slot);
-    ++m_Impl->revision;
+    m_Impl->Unlink(slot);
     return entity;
 }
 
 bool UtG2DefaultModel::Exist(G2BsEntity* entity)
 {
+    // Read's entity on its way to Add is not held yet; anything else may be among Read's
+    // entities that the table has not taken yet.
+    if (entity == nullptr || entity == m_Impl->fresh) {
+        return false;
+    }
+    m_Impl->Sync();
     return m_Impl->table.Find(entity) != nullptr;
 }
 
 bool UtG2DefaultModel::Refresh(G2BsEntity* entity)
 {
-    if (m_Impl->table.Find(entity) == nullptr) {
+    if (!Exist(entity)) {
         return false;
     }
     ++m_Impl->revision;  // a change of geometry: visits end, derived models rebuild
@@ -508,16 +693,12 @@ bool UtG2DefaultModel::Refresh(G2BsEntity* entity)
 
 std::size_t UtG2DefaultModel::Count() const
 {
-    return m_Impl->elements.size();
+    return m_Impl->live;
 }
 
 void UtG2DefaultModel::VisitAll(const EntityVisitor& visit) const
 {
-    for (G2BsEntity* entity : m_Impl->elements) {
-        if (!visit(entity)) {
-            return;
-        }
-    }
+    m_Impl->Walk([&visit](G2BsEntity* entity) { return visit(entity); });
 }
 
 std::uint64_t UtG2DefaultModel::Revision() const
@@ -530,33 +711,30 @@ std::uint64_t UtG2DefaultModel::Revision() const
 std::list<G2BsEntity*> UtG2DefaultModel::GetElementsOverlapedOn(const ZnMB2DT<float>& box)
 {
     std::list<G2BsEntity*> result;
-    for (G2BsEntity* entity : m_Impl->elements) {
-        if (box.Overlaps(entity->GetBoundingBox(), 0.0F)) {
-            result.push_back(entity);
-        }
-    }
+    m_Impl->Collect([&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); },
+                    [&result](G2BsEntity* entity) { result.push_back(entity); });
     return result;
 }
 
 std::list<G2BsEntity*> UtG2DefaultModel::GetElementsIncludedIn(const ZnMB2DT<float>& box)
 {
     std::list<G2BsEntity*> result;
-    for (G2BsEntity* entity : m_Impl->elements) {
-        if (box.Includes(entity->GetBoundingBox(), 0.0F)) {
-            result.push_back(entity);
-        }
-    }
+    m_Impl->Collect([&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); },
+                    [&result](G2BsEntity* entity) { result.push_back(entity); });
     return result;
 }
 
 G2BsEntity* UtG2DefaultModel::GetElementsPickedBy(const ZnV2DT<float>& point)
 {
-    for (G2BsEntity* entity : m_Impl->elements) {
+    G2BsEntity* picked = nullptr;
+    m_Impl->Walk([&point, &picked](G2BsEntity* entity) {
         if (entity->IsPicked(point)) {
-            return entity;
+            picked = entity;
+            return false;
         }
-    }
-    return nullptr;
+        return true;
+    });
+    return picked;
 }
 
 std::list<G2BsEntity*> UtG2DefaultModel::GetElementsCloseTo(const ZnV2DT<float>& /*point*/,
@@ -569,18 +747,20 @@ std::list<G2BsEntity*> UtG2DefaultModel::GetElementsCloseTo(const ZnV2DT<float>&
 
 namespace {
 
-// Visits the entities of `elements` that pass `test` on their current box, each tested just
-// before it is handed over. Stops when the callable asks to, or once the model's revision
-// (read afresh through `revisionNow`) moves: the callable changed the model, and the nodes the
-// walk would read next may be gone (Compact and assignment free the very list walked here).
+// Visits the entities of `order` (holes skipped) that pass `test` on their current box, each
+// tested just before it is handed over. Stops when the callable asks to, or once the model's
+// revision (read afresh through `revisionNow`) moves: the callable changed the model, and the
+// array the walk would read next may be gone (a removal may squeeze it, an addition move it,
+// Compact and assignment free the very bookkeeping walked here).
 template <typename RevisionNow, typename Test>
-void VisitWalk(const ElementList& elements, const RevisionNow& revisionNow, const Test& test,
+void VisitWalk(const EntityArray& order, const RevisionNow& revisionNow, const Test& test,
                const UtG2DefaultModel::EntityVisitor& visit)
 {
     const std::uint64_t start = revisionNow();
-    // The loop reads the next node only after the revision check: a change ends it first.
-    for (G2BsEntity* entity : elements) {
-        if (test(entity->GetBoundingBox())) {
+    // The loop reads the next slot only after the revision check: a change ends it first.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        G2BsEntity* entity = order[i];
+        if (entity != nullptr && test(entity->GetBoundingBox())) {
             if (!visit(entity) || revisionNow() != start) {
                 return;
             }
@@ -593,14 +773,14 @@ void VisitWalk(const ElementList& elements, const RevisionNow& revisionNow, cons
 void UtG2DefaultModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
     VisitWalk(
-        m_Impl->elements, [this] { return m_Impl->revision; },
+        m_Impl->order, [this] { return m_Impl->revision; },
         [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }, visit);
 }
 
 void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
     VisitWalk(
-        m_Impl->elements, [this] { return m_Impl->revision; },
+        m_Impl->order, [this] { return m_Impl->revision; },
         [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }, visit);
 }
 
@@ -608,15 +788,45 @@ void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVi
 
 void UtG2DefaultModel::Compact()
 {
-    // Everything is built aside; only then are the old and new parts swapped (cannot throw),
-    // and the old nodes go back to the old pool as the old bookkeeping is destroyed.
+    // Everything is built aside; only then are the old and new parts swapped (cannot throw).
+    // The array in model order, then the view: the entities sorted by address with their
+    // model positions; the table last, in model order, each entry with both places.
+    m_Impl->Sync();
+    const std::size_t n = m_Impl->live;
     auto impl = std::make_unique<Impl>();
-    impl->Reserve(m_Impl->elements.size());
-    for (G2BsEntity* entity : m_Impl->elements) {
-        impl->elements.push_back(entity);
-        impl->table.Insert(entity, std::prev(impl->elements.end()));
+    impl->Reserve(n);
+    std::vector<Hit> byAddress;
+    byAddress.reserve(n);
+    PositionArray viewOf(n);
+    impl->view.reserve(n);
+    impl->viewOrder.reserve(n);
+    m_Impl->Walk([&impl, &byAddress](G2BsEntity* entity) {
+        byAddress.push_back(Hit{static_cast<std::uint32_t>(impl->order.size()), entity});
+        impl->order.push_back(entity);  // room reserved: no throw
+        return true;
+    });
+    std::sort(byAddress.begin(), byAddress.end(), [](const Hit& a, const Hit& b) {
+        return std::less<const G2BsEntity*>()(a.entity, b.entity);
+    });
+    for (const Hit& hit : byAddress) {
+        viewOf[hit.order] = static_cast<std::uint32_t>(impl->view.size());
+        impl->view.push_back(hit.entity);
+        impl->viewOrder.push_back(hit.order);
     }
-    impl->revision = m_Impl->revision + 1;  // a visit under way walks the old nodes: it ends
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            impl->table.Prefetch(impl->order[i + kAhead]);
+        }
+        Place place;
+        place.order = static_cast<std::uint32_t>(i);
+        place.view = viewOf[i];
+        impl->table.Insert(impl->order[i], place);  // room reserved: no throw
+    }
+    impl->live = n;
+    impl->pendingFrom = n;
+    impl->viewEnd = n;
+    impl->revision = m_Impl->revision + 1;  // a visit under way walks the old array: it ends
     impl.reset(std::exchange(m_Impl, impl.release()));
 }
 

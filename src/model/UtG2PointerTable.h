@@ -15,13 +15,19 @@
 // spreads keys over [0, capacity) without a division. The hash is a full 64-bit mixer of the
 // pointer, so entities laid out at any fixed stride spread as evenly as random ones
 // (benchmarks: the PointerTable/strided rows). A growth that throws leaves the table as it was.
+// The slots live in a large array (UtG2LargeArray.h: huge pages for big tables). An empty
+// table that is made larger only takes the memory: its slots are cleared when the first entry
+// goes in, so reserving room ahead of a batch of insertions (Read's) touches nothing twice.
 #ifndef QRUTGEOM2D_UTG2POINTERTABLE_H
 #define QRUTGEOM2D_UTG2POINTERTABLE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
+
+#include "UtG2LargeArray.h"
 
 class G2BsEntity;
 
@@ -36,6 +42,8 @@ public:
         G2BsEntity* key = nullptr;  ///< null marks an empty slot
         Value value{};
     };
+    static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>,
+                  "the slots are moved and dropped as plain bytes");
 
     PointerTable() = default;
     PointerTable(const PointerTable&) = delete;
@@ -48,13 +56,14 @@ public:
         other.Swap(emptied);  // ... and other ends empty; the former entries go with emptied
         return *this;
     }
-    ~PointerTable() = default;
+    ~PointerTable() { Free(m_Slots, m_Capacity); }
 
     void Swap(PointerTable& other) noexcept
     {
         std::swap(m_Slots, other.m_Slots);
         std::swap(m_Capacity, other.m_Capacity);
         std::swap(m_Size, other.m_Size);
+        std::swap(m_Blank, other.m_Blank);
     }
 
     std::size_t Size() const { return m_Size; }
@@ -112,14 +121,29 @@ public:
     void Insert(G2BsEntity* key, Value value)
     {
         Reserve(m_Size + 1);
-        Place(Slot{key, std::move(value)});
+        Clean();
+        Place(Slot{key, std::move(value)}, false);
         ++m_Size;
+    }
+
+    /// Adds `key` (not null) unless it is in the table already, with one probe sequence for
+    /// both; true when added. May throw std::bad_alloc (growing), leaving the table as it was;
+    /// never throws when room for one more entry was reserved.
+    bool InsertIfAbsent(G2BsEntity* key, Value value)
+    {
+        Reserve(m_Size + 1);
+        Clean();
+        if (!Place(Slot{key, std::move(value)}, true)) {
+            return false;
+        }
+        ++m_Size;
+        return true;
     }
 
     /// Removes the entry of a slot returned by Find. Never throws.
     void Erase(Slot* slot) noexcept
     {
-        std::size_t hole = static_cast<std::size_t>(slot - m_Slots.get());
+        std::size_t hole = static_cast<std::size_t>(slot - m_Slots);
         for (std::size_t j = Next(hole);
              m_Slots[j].key != nullptr && Distance(m_Slots[j].key, j) > 0; j = Next(j)) {
             m_Slots[hole] = std::move(m_Slots[j]);
@@ -135,16 +159,18 @@ public:
     /// Empties the table and gives its memory back.
     void Clear() noexcept
     {
-        m_Slots.reset();
+        Free(m_Slots, m_Capacity);
+        m_Slots = nullptr;
         m_Capacity = 0;
         m_Size = 0;
+        m_Blank = false;
     }
 
     /// Calls `f(slot)` for every entry, in slot order.
     template <typename F>
     void ForEach(F&& f) const
     {
-        for (std::size_t i = 0; i < m_Capacity; ++i) {
+        for (std::size_t i = 0; i < m_Capacity && m_Size != 0; ++i) {
             if (m_Slots[i].key != nullptr) {
                 f(m_Slots[i]);
             }
@@ -156,7 +182,7 @@ public:
     double MeanDisplacement() const
     {
         std::size_t total = 0;
-        for (std::size_t i = 0; i < m_Capacity; ++i) {
+        for (std::size_t i = 0; i < m_Capacity && m_Size != 0; ++i) {
             if (m_Slots[i].key != nullptr) {
                 total += Distance(m_Slots[i].key, i);
             }
@@ -173,12 +199,37 @@ public:
 private:
     static constexpr std::size_t kMinSlots = 16;
 
+    using Allocator = LargeArrayAllocator<Slot>;
+
+    static void Free(Slot* slots, std::size_t capacity) noexcept
+    {
+        if (slots != nullptr) {
+            Allocator().deallocate(slots, capacity);
+        }
+    }
+
+    // Clears the slots of an empty table whose memory was only taken so far.
+    void Clean() noexcept
+    {
+        if (m_Blank) {
+            std::uninitialized_fill_n(m_Slots, m_Capacity, Slot{});
+            m_Blank = false;
+        }
+    }
+
     // Moves every entry to a table of `capacity` slots (at least the entries held).
     void Rehash(std::size_t capacity)
     {
-        auto slots = std::make_unique<Slot[]>(capacity);
-        std::unique_ptr<Slot[]> old = std::exchange(m_Slots, std::move(slots));
+        Slot* slots = Allocator().allocate(capacity);  // may throw: nothing changed yet
+        Slot* old = std::exchange(m_Slots, slots);
         const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
+        if (m_Size == 0) {
+            m_Blank = true;  // cleared when the first entry goes in
+            Free(old, oldCapacity);
+            return;
+        }
+        m_Blank = false;
+        std::uninitialized_fill_n(m_Slots, m_Capacity, Slot{});
         // The new homes are hashed, so each placement misses the cache: fetch a few ahead.
         constexpr std::size_t kAhead = 16;
         for (std::size_t i = 0; i < oldCapacity; ++i) {
@@ -186,9 +237,10 @@ private:
                 Prefetch(old[i + kAhead].key);
             }
             if (old[i].key != nullptr) {
-                Place(std::move(old[i]));
+                Place(old[i], false);
             }
         }
+        Free(old, oldCapacity);
     }
 
     static std::size_t MaxSize(std::size_t capacity)
@@ -238,27 +290,36 @@ private:
         return at >= home ? at - home : at + m_Capacity - home;
     }
 
-    void Place(Slot entry)
+    // Puts `entry` in its place (room is there). With `unique`, first looks along the same
+    // probes for its key: a present key sits before the first resident closer to its home than
+    // the probe is (there the entry would displace it) and before the first empty slot. False,
+    // changing nothing, when the key is there.
+    bool Place(Slot entry, bool unique)
     {
         std::size_t i = Home(entry.key);
         for (std::size_t distance = 0;; ++distance) {
             Slot& slot = m_Slots[i];
             if (slot.key == nullptr) {
-                slot = std::move(entry);
-                return;
+                slot = entry;
+                return true;
+            }
+            if (unique && slot.key == entry.key) {
+                return false;
             }
             const std::size_t resident = Distance(slot.key, i);
             if (resident < distance) {
                 std::swap(slot, entry);
                 distance = resident;
+                unique = false;  // carrying a resident now, which is held once
             }
             i = Next(i);
         }
     }
 
-    std::unique_ptr<Slot[]> m_Slots;
+    Slot* m_Slots = nullptr;
     std::size_t m_Capacity = 0;  ///< slots in m_Slots (any count, at most 2^32)
     std::size_t m_Size = 0;      ///< entries held
+    bool m_Blank = false;        ///< the slots' memory is taken but not yet cleared (empty table)
 };
 
 }  // namespace utg2
