@@ -17,8 +17,10 @@
 // propagates, with the announced change kept; from an entity's Clone or Read, the entity being
 // made is deleted and nothing half-made is stored. Allocation failure: std::bad_alloc
 // propagates with the model as it was (Read: with what it read so far), shown by tests/alloc.
-// Invariant: the private entity list holds each entity once, never null, and the private
-// pointer table maps exactly the held pointers to their list positions.
+// Invariant: the private array of entities in model order holds each entity once (a removed
+// one leaves an empty slot until the empty slots are squeezed out), and the private pointer
+// table maps exactly the held pointers to their slots (Read's entities join it in one pass
+// before Read returns, or before any member needs it).
 #ifndef QRUTGEOM2D_UTG2DEFAULTMODEL_H
 #define QRUTGEOM2D_UTG2DEFAULTMODEL_H
 
@@ -192,13 +194,18 @@ public:
     /// a visit under way and tells a derived model that what it derived is out of date.
     /// Announces nothing.
     bool Refresh(G2BsEntity* entity) override;
-    /// Re-lays the model's own bookkeeping (its list nodes and pointer table) in model order,
-    /// so that a walk reads it front to back. Model order, contents and every answer stay the
-    /// same, and nothing is announced; the entities themselves stay where the host put them.
-    /// A host calls it after a long editing session (many entities removed and added) or after
-    /// reading a big file into a model that was edited before; it costs one walk and a copy of
-    /// the bookkeeping. It counts as a change: it ends a visit under way. Under std::bad_alloc
-    /// the model is left exactly as it was.
+    /// Re-lays the model's own bookkeeping (its array of entities and its pointer table) in
+    /// model order, and sorts a view of the entities by address: from then on the list queries
+    /// (GetElementsOverlapedOn, GetElementsIncludedIn, Remove by box) read the entities in the
+    /// order they lie in memory and sort their hits back into model order, so that a model
+    /// whose entities were allocated out of model order (a long editing session: many removed
+    /// and added) walks about as fast as one built in order (benchmark
+    /// Goal/uniform/EditedCompacted). Entities added later are walked after the view, in model
+    /// order; the view goes once half of its entities have been removed. Model order, contents
+    /// and every answer stay the same, and nothing is announced; the entities themselves stay
+    /// where the host put them. It costs a copy of the bookkeeping and a sort of the held
+    /// pointers, and 12 bytes per entity for the view. It counts as a change: it ends a visit
+    /// under way. Under std::bad_alloc the model is left exactly as it was.
     virtual void Compact();
 
     /// A non-owning reference to a callable that takes a G2BsEntity* and returns whether the
@@ -267,9 +274,9 @@ protected:
     std::uint64_t Revision() const;
 
 private:
-    // The entity list (its nodes in the model's own pool), the pointer table from each held
-    // entity to its node and the revision, behind one pointer: this class's layout does not
-    // change with them, and no derived class compiles against them. A plain pointer, never
+    // The array of entities in model order, the pointer table from each held entity to its
+    // slot, the address view of Compact and the revision, behind one pointer: this class's
+    // layout does not change with them, and no derived class compiles against them. A plain pointer, never
     // null, owned by this model: no standard-library object is part of the exported layout.
     struct Impl;
     Impl* m_Impl;

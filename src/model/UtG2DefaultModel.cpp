@@ -25,6 +25,7 @@ namespace {
 
 using EntityArray = std::vector<G2BsEntity*, utg2::LargeArrayAllocator<G2BsEntity*>>;
 using PositionArray = std::vector<std::uint32_t, utg2::LargeArrayAllocator<std::uint32_t>>;
+using BitArray = std::vector<std::uint64_t>;
 
 /// Where a held entity is: its slot in the model-order array and, when the address view holds
 /// it, its slot there (kNoView otherwise).
@@ -35,59 +36,82 @@ struct Place
 };
 constexpr std::uint32_t kNoView = 0xFFFFFFFFU;
 
-/// Makes room for one more element, growing by half (not doubling), so that the bytes per
-/// entity stay within one band at every size. May throw std::bad_alloc, changing nothing.
-template <typename Vector>
-void RoomForOne(Vector& v)
+bool TestBit(const BitArray& bits, std::size_t i)
 {
-    if (v.size() >= kNoView - 1) {
-        throw std::bad_alloc();  // positions are 32-bit: as many entities as memory allows
-    }
-    if (v.size() == v.capacity()) {
-        v.reserve(v.capacity() + v.capacity() / 2 + 16);
-    }
+    return ((bits[i / 64] >> (i % 64)) & 1U) != 0;
 }
 
-/// Holes below each position of an array with holes (null entries), for renumbering the
-/// positions when the holes are squeezed out: one bit a slot and a count per 64 slots.
+void SetBit(BitArray& bits, std::size_t i)
+{
+    bits[i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
+int PopCount(std::uint64_t bits)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_popcountll(bits);
+#else
+    int n = 0;
+    for (; bits != 0; bits &= bits - 1) {
+        ++n;
+    }
+    return n;
+#endif
+}
+
+/// Calls `f(i)` for every slot i in [from, to) whose bit in `dead` is clear, in order, until
+/// it returns false (then false). Reads the bits a word at a time.
+template <typename F>
+bool ForEachLiveSlot(const BitArray& dead, std::size_t from, std::size_t to, F&& f)
+{
+    std::size_t i = from;
+    while (i < to) {
+        const std::size_t wordEnd = std::min(to, (i / 64 + 1) * 64);
+        const std::uint64_t word = dead[i / 64];
+        if (word == 0) {
+            for (; i < wordEnd; ++i) {
+                if (!f(i)) {
+                    return false;
+                }
+            }
+        } else {
+            for (; i < wordEnd; ++i) {
+                if (((word >> (i % 64)) & 1U) == 0 && !f(i)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+/// Holes below each slot of an array, from its bit array of holes, for renumbering the slots
+/// when the holes are squeezed out: a count per 64 slots.
 class HoleRank
 {
 public:
-    explicit HoleRank(const EntityArray& slots)
-        : m_Bits((slots.size() + 63) / 64 + 1), m_Before(m_Bits.size())
+    explicit HoleRank(const BitArray& dead) : m_Dead(dead), m_Before(dead.size() + 1)
     {
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (slots[i] == nullptr) {
-                m_Bits[i / 64] |= std::uint64_t{1} << (i % 64);
-            }
-        }
         std::uint32_t total = 0;
-        for (std::size_t b = 0; b < m_Bits.size(); ++b) {
+        for (std::size_t b = 0; b < dead.size(); ++b) {
             m_Before[b] = total;
-            total += static_cast<std::uint32_t>(PopCount(m_Bits[b]));
+            total += static_cast<std::uint32_t>(PopCount(dead[b]));
         }
+        m_Before[dead.size()] = total;
     }
-    /// The position that slot `at` (a live one, or the end) has once the holes are gone.
+    /// The slot that slot `at` (a live one, or the end) has once the holes are gone.
     std::uint32_t After(std::uint32_t at) const
     {
-        const std::uint64_t below = m_Bits[at / 64] & ((std::uint64_t{1} << (at % 64)) - 1);
-        return at - m_Before[at / 64] - static_cast<std::uint32_t>(PopCount(below));
+        const std::size_t word = at / 64;
+        if (word >= m_Dead.size()) {
+            return at - m_Before[m_Dead.size()];
+        }
+        const std::uint64_t below = m_Dead[word] & ((std::uint64_t{1} << (at % 64)) - 1);
+        return at - m_Before[word] - static_cast<std::uint32_t>(PopCount(below));
     }
 
 private:
-    static int PopCount(std::uint64_t bits)
-    {
-#if defined(__GNUC__) || defined(__clang__)
-        return __builtin_popcountll(bits);
-#else
-        int n = 0;
-        for (; bits != 0; bits &= bits - 1) {
-            ++n;
-        }
-        return n;
-#endif
-    }
-    std::vector<std::uint64_t> m_Bits;
+    const BitArray& m_Dead;
     std::vector<std::uint32_t> m_Before;
 };
 
@@ -131,14 +155,16 @@ void SortByOrder(std::vector<Hit>& hits)
 
 // The bookkeeping of a default model:
 // - `order`: the held entities in model order, one pointer each; a removed entity leaves a
-//   hole (null) in its place, squeezed out once the holes pass a quarter of the array, so a
-//   removal is O(1) and a walk reads 8 bytes per entity besides the entity itself;
+//   hole in its place, marked in the bit array `dead` (one bit a slot, small enough to stay
+//   cached, so a removal costs one miss in the table and no other), squeezed out once the
+//   holes pass a quarter of the array: a removal is O(1) amortised and a walk reads 8 bytes
+//   per entity besides the entity itself;
 // - `table`: each held entity to its place (slot in `order`, slot in `view`);
-// - `view`, `viewOrder`: after Compact, the entities then held sorted by address, each with
-//   its model position, so that a list query reads the entities front to back in memory and
-//   sorts its hits back into model order; an entity removed since leaves a hole (null) in
-//   `view`; entities added since sit in `order` from `viewEnd` on, after every one in the view.
-//   The view goes once half of it is holes;
+// - `view`, `viewOrder`, `viewDead`: after Compact, the entities then held sorted by address,
+//   each with its model position, so that a list query reads the entities front to back in
+//   memory and sorts its hits back into model order; an entity removed since is marked in
+//   `viewDead`; entities added since sit in `order` from `viewEnd` on, after every one in the
+//   view. The view goes once half of it is holes;
 // - Read's entities go into `order` at once and into the table in one pass at the end (or
 //   before anything needs the table): those from `pendingFrom` on are not in the table yet,
 //   whose room for them is taken as they come; `fresh` is the entity Read has just created
@@ -151,18 +177,21 @@ struct UtG2DefaultModel::Impl
     Impl& operator=(const Impl&) = delete;
     ~Impl() = default;
 
-    EntityArray order;             ///< owned entities in model order; null marks a hole
-    std::size_t live = 0;          ///< entities held (non-null slots of `order`)
-    std::size_t pendingFrom = 0;   ///< `order` from here on is not in the table yet
+    EntityArray order;                  ///< owned entities in model order, holes included
+    BitArray dead;                      ///< the holes of `order`; covers its capacity
+    std::size_t live = 0;               ///< entities held (slots of `order` not dead)
+    std::size_t pendingFrom = 0;        ///< `order` from here on is not in the table yet
     const G2BsEntity* fresh = nullptr;  ///< made by Read, being handed to Add
     utg2::PointerTable<Place> table;    ///< each held entity to its place
-    EntityArray view;              ///< entities by address (Compact), null for those gone since
-    PositionArray viewOrder;       ///< each view entry's slot in `order`
-    std::size_t viewEnd = 0;       ///< slots of `order` from here on are not in the view
-    std::size_t viewHoles = 0;     ///< null entries of `view`
-    std::uint64_t revision = 0;    ///< moved on by every change
+    EntityArray view;                   ///< entities by address (Compact)
+    PositionArray viewOrder;            ///< each view entry's slot in `order`
+    BitArray viewDead;                  ///< view entries removed since
+    std::size_t viewEnd = 0;            ///< slots of `order` from here on are not in the view
+    std::size_t viewHoles = 0;          ///< entries of `view` removed since
+    std::uint64_t revision = 0;         ///< moved on by every change
 
     bool HasView() const { return !view.empty(); }
+    std::size_t Holes() const { return order.size() - live; }
 
     /// Room for `count` entities in the table and in `order`.
     void Reserve(std::size_t count)
@@ -171,6 +200,30 @@ struct UtG2DefaultModel::Impl
         if (order.capacity() < count) {
             order.reserve(count);
         }
+        CoverCapacity();
+    }
+
+    /// Makes `dead` cover every slot `order` has room for. May throw std::bad_alloc.
+    void CoverCapacity()
+    {
+        const std::size_t words = (order.capacity() + 63) / 64;
+        if (dead.size() < words) {
+            dead.resize(words);
+        }
+    }
+
+    /// Room for one more slot in `order` (and its bit), growing by half, not doubling, so
+    /// that the bytes per entity stay within one band at every size. May throw
+    /// std::bad_alloc, changing nothing that shows.
+    void RoomForOne()
+    {
+        if (order.size() >= kNoView - 1) {
+            throw std::bad_alloc();  // slots are 32-bit: as many entities as memory allows
+        }
+        if (order.size() == order.capacity()) {
+            order.reserve(order.capacity() + order.capacity() / 2 + 16);
+        }
+        CoverCapacity();
     }
 
     /// Puts Read's entities into the table (room for them was taken as they came: no throw).
@@ -191,7 +244,7 @@ struct UtG2DefaultModel::Impl
             place.order = static_cast<std::uint32_t>(i);
             place.view = kNoView;
             if (!table.InsertIfAbsent(order[i], place)) {
-                order[i] = nullptr;
+                SetBit(dead, i);
                 --live;
                 ++revision;
             }
@@ -205,7 +258,7 @@ struct UtG2DefaultModel::Impl
     {
         Sync();
         table.Reserve(table.Size() + 1);
-        RoomForOne(order);
+        RoomForOne();
         Place place;
         place.order = static_cast<std::uint32_t>(order.size());
         place.view = kNoView;
@@ -223,7 +276,7 @@ struct UtG2DefaultModel::Impl
     void AppendFresh(G2BsEntity* entity)
     {
         table.Reserve(table.Size() + (order.size() - pendingFrom) + 1);
-        RoomForOne(order);
+        RoomForOne();
         order.push_back(entity);  // room reserved: no throw
         ++live;
         ++revision;
@@ -234,11 +287,10 @@ struct UtG2DefaultModel::Impl
     {
         const Place place = slot->value;
         table.Erase(slot);
-        order[place.order] = nullptr;
         --live;
         ++revision;
         if (place.view != kNoView && HasView()) {  // (a dropped view leaves stale slots)
-            view[place.view] = nullptr;
+            SetBit(viewDead, place.view);
             ++viewHoles;
             if (viewHoles * 2 > view.size()) {
                 DropView();
@@ -249,8 +301,11 @@ struct UtG2DefaultModel::Impl
         } else if (place.order + 1 == order.size() && place.order >= viewEnd) {
             order.pop_back();  // the last one: no hole
             pendingFrom = order.size();
-        } else if (order.size() - live > 32 && (order.size() - live) * 4 > order.size()) {
-            SqueezeHoles();
+        } else {
+            SetBit(dead, place.order);
+            if (Holes() > 32 && Holes() * 4 > order.size()) {
+                SqueezeHoles();
+            }
         }
     }
 
@@ -258,6 +313,8 @@ struct UtG2DefaultModel::Impl
     void Empty() noexcept
     {
         EntityArray().swap(order);
+        BitArray().swap(dead);
+        live = 0;
         pendingFrom = 0;
         DropView();
     }
@@ -266,6 +323,7 @@ struct UtG2DefaultModel::Impl
     {
         EntityArray().swap(view);
         PositionArray().swap(viewOrder);
+        BitArray().swap(viewDead);
         viewEnd = 0;
         viewHoles = 0;
     }
@@ -275,23 +333,31 @@ struct UtG2DefaultModel::Impl
     void SqueezeHoles() noexcept
     {
         try {
-            const HoleRank rank(order);
+            const HoleRank rank(dead);
             table.ForEach([&rank](auto& slot) { slot.value.order = rank.After(slot.value.order); });
-            for (std::size_t i = 0; i < view.size(); ++i) {
-                if (view[i] != nullptr) {
-                    viewOrder[i] = rank.After(viewOrder[i]);
-                }
-            }
+            ForEachLiveSlot(viewDead, 0, view.size(), [this, &rank](std::size_t i) {
+                viewOrder[i] = rank.After(viewOrder[i]);
+                return true;
+            });
             viewEnd = HasView() ? rank.After(static_cast<std::uint32_t>(viewEnd)) : 0;
         } catch (const std::bad_alloc&) {
             return;
         }
-        order.erase(std::remove(order.begin(), order.end(), nullptr), order.end());
+        std::size_t to = 0;
+        ForEachLiveSlot(dead, 0, order.size(), [this, &to](std::size_t i) {
+            order[to++] = order[i];
+            return true;
+        });
+        order.resize(to);
+        std::fill(dead.begin(), dead.end(), 0);
         pendingFrom = order.size();
         if (order.capacity() > 2 * order.size() + 64) {
             try {
-                EntityArray(order.begin(), order.end()).swap(order);
-            } catch (const std::bad_alloc&) {  // the larger array stays, which is correct
+                EntityArray smaller(order.begin(), order.end());
+                BitArray bits((smaller.capacity() + 63) / 64);
+                order.swap(smaller);
+                dead.swap(bits);
+            } catch (const std::bad_alloc&) {  // the larger arrays stay, which is correct
             }
         }
     }
@@ -305,10 +371,12 @@ struct UtG2DefaultModel::Impl
         fresh = nullptr;
         while (!order.empty()) {
             G2BsEntity* entity = order.back();
+            const bool hole = TestBit(dead, order.size() - 1);
             order.pop_back();
-            delete entity;  // null for a hole
+            if (!hole) {
+                delete entity;
+            }
         }
-        live = 0;
         Empty();
     }
 
@@ -316,11 +384,7 @@ struct UtG2DefaultModel::Impl
     template <typename F>
     void Walk(F&& f) const
     {
-        for (G2BsEntity* entity : order) {
-            if (entity != nullptr && !f(entity)) {
-                return;
-            }
-        }
+        ForEachLiveSlot(dead, 0, order.size(), [this, &f](std::size_t i) { return f(order[i]); });
     }
 
     /// Hands `out` every held entity whose current box passes `test`, in model order. With
@@ -330,32 +394,30 @@ struct UtG2DefaultModel::Impl
     template <typename Test, typename Out>
     void Collect(const Test& test, Out&& out) const
     {
-        if (!HasView()) {
-            for (G2BsEntity* entity : order) {
-                if (entity != nullptr && test(entity->GetBoundingBox())) {
-                    out(entity);
-                }
+        auto inOrder = [this, &test, &out](std::size_t i) {
+            G2BsEntity* entity = order[i];
+            if (test(entity->GetBoundingBox())) {
+                out(entity);
             }
+            return true;
+        };
+        if (!HasView()) {
+            ForEachLiveSlot(dead, 0, order.size(), inOrder);
             return;
         }
         std::vector<Hit> hits;
-        const std::size_t n = view.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        ForEachLiveSlot(viewDead, 0, view.size(), [this, &test, &hits](std::size_t i) {
             G2BsEntity* entity = view[i];
-            if (entity != nullptr && test(entity->GetBoundingBox())) {
+            if (test(entity->GetBoundingBox())) {
                 hits.push_back(Hit{viewOrder[i], entity});
             }
-        }
+            return true;
+        });
         SortByOrder(hits);
         for (const Hit& hit : hits) {
             out(hit.entity);
         }
-        for (std::size_t i = viewEnd; i < order.size(); ++i) {
-            G2BsEntity* entity = order[i];
-            if (entity != nullptr && test(entity->GetBoundingBox())) {
-                out(entity);
-            }
-        }
+        ForEachLiveSlot(dead, viewEnd, order.size(), inOrder);
     }
 };
 
@@ -753,19 +815,15 @@ namespace {
 // array the walk would read next may be gone (a removal may squeeze it, an addition move it,
 // Compact and assignment free the very bookkeeping walked here).
 template <typename RevisionNow, typename Test>
-void VisitWalk(const EntityArray& order, const RevisionNow& revisionNow, const Test& test,
-               const UtG2DefaultModel::EntityVisitor& visit)
+void VisitWalk(const EntityArray& order, const BitArray& dead, const RevisionNow& revisionNow,
+               const Test& test, const UtG2DefaultModel::EntityVisitor& visit)
 {
     const std::uint64_t start = revisionNow();
-    // The loop reads the next slot only after the revision check: a change ends it first.
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    // The walk reads the next slot only after the revision check: a change ends it first.
+    ForEachLiveSlot(dead, 0, order.size(), [&](std::size_t i) {
         G2BsEntity* entity = order[i];
-        if (entity != nullptr && test(entity->GetBoundingBox())) {
-            if (!visit(entity) || revisionNow() != start) {
-                return;
-            }
-        }
-    }
+        return !test(entity->GetBoundingBox()) || (visit(entity) && revisionNow() == start);
+    });
 }
 
 }  // namespace
@@ -773,14 +831,14 @@ void VisitWalk(const EntityArray& order, const RevisionNow& revisionNow, const T
 void UtG2DefaultModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
     VisitWalk(
-        m_Impl->order, [this] { return m_Impl->revision; },
+        m_Impl->order, m_Impl->dead, [this] { return m_Impl->revision; },
         [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }, visit);
 }
 
 void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
     VisitWalk(
-        m_Impl->order, [this] { return m_Impl->revision; },
+        m_Impl->order, m_Impl->dead, [this] { return m_Impl->revision; },
         [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }, visit);
 }
 
@@ -800,6 +858,7 @@ void UtG2DefaultModel::Compact()
     PositionArray viewOf(n);
     impl->view.reserve(n);
     impl->viewOrder.reserve(n);
+    impl->viewDead.resize((n + 63) / 64);
     m_Impl->Walk([&impl, &byAddress](G2BsEntity* entity) {
         byAddress.push_back(Hit{static_cast<std::uint32_t>(impl->order.size()), entity});
         impl->order.push_back(entity);  // room reserved: no throw
