@@ -157,7 +157,7 @@ void SortByOrder(std::vector<Hit>& hits)
 // - `order`: the held entities in model order, one pointer each; a removed entity leaves a
 //   hole in its place, marked in the bit array `dead` (one bit a slot, small enough to stay
 //   cached, so a removal costs one miss in the table and no other), squeezed out once the
-//   holes pass a quarter of the array: a removal is O(1) amortised and a walk reads 8 bytes
+//   holes pass half of the array: a removal is O(1) amortised and a walk reads 8 bytes
 //   per entity besides the entity itself;
 // - `table`: each held entity to its place (slot in `order`, slot in `view`);
 // - `view`, `viewOrder`, `viewDead`: after Compact, the entities then held sorted by address,
@@ -303,7 +303,7 @@ struct UtG2DefaultModel::Impl
             pendingFrom = order.size();
         } else {
             SetBit(dead, place.order);
-            if (Holes() > 32 && Holes() * 4 > order.size()) {
+            if (Holes() > 32 && Holes() * 2 > order.size()) {
                 SqueezeHoles();
             }
         }
@@ -725,6 +725,7 @@ G2BsEntity* UtG2DefaultModel::Detach(G2BsEntity* entity)
         return nullptr;
     }
     m_Impl->Sync();
+    m_Impl->table.PrefetchForErase(entity);
     auto* slot = m_Impl->table.Find(entity);
     if (slot == nullptr) {
         return nullptr;

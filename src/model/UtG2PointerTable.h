@@ -103,6 +103,21 @@ public:
 #endif
     }
 
+    /// Starts fetching the home slot of `key` and the cache line after it: for an Erase of
+    /// it right after the Find, whose backward shift reads the slots that follow.
+    void PrefetchForErase(const G2BsEntity* key) const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (m_Capacity != 0) {
+            const Slot* home = &m_Slots[Home(key)];
+            __builtin_prefetch(home);
+            __builtin_prefetch(reinterpret_cast<const char*>(home) + 64);
+        }
+#else
+        (void)key;
+#endif
+    }
+
     /// Makes room for `count` entries; may throw std::bad_alloc, leaving the table as it was.
     void Reserve(std::size_t count)
     {
