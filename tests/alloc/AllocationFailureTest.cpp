@@ -421,6 +421,42 @@ std::function<void(Work&)> ReadSource(int count, bool streamTiles)
 // node: more than 256 entities).
 constexpr int kDeep = 300;
 
+// Edits a model so that its bookkeeping has every part a long session gives it: 300 more
+// entities, half of them removed from the middle (holes in its array of entities), Compact (the
+// address view), then some removed again (holes in the view) and some added (after the view).
+void EditAndCompact(Work& w)
+{
+    std::vector<G2BsEntity*> added;
+    for (int i = 0; i < kDeep; ++i) {
+        auto* tile = new Tile(1000 + i, static_cast<float>((i * 11) % 17), static_cast<float>(i % 7));
+        w.model->Add(tile);
+        added.push_back(tile);
+    }
+    for (int i = 0; i < kDeep; i += 2) {
+        delete w.model->Remove(added[static_cast<std::size_t>(i)]);
+    }
+    w.model->Compact();
+    for (int i = 1; i < kDeep; i += 6) {
+        delete w.model->Remove(added[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < 20; ++i) {
+        w.model->Add(new Tile(2000 + i, static_cast<float>(i % 9), static_cast<float>(i % 4)));
+    }
+}
+
+// The box that holds every tile of EditAndCompact: more hits than a list query sorts by
+// comparison.
+const ZnMB2DT<float>& Everything()
+{
+    static const ZnMB2DT<float> box = [] {
+        ZnMB2DT<float> b;
+        b.Extend(ZnV2DT<float>(-1, -1));
+        b.Extend(ZnV2DT<float>(40, 40));
+        return b;
+    }();
+    return box;
+}
+
 std::vector<Operation> ModelOperations()
 {
     auto none = [](Work&) {};
@@ -494,6 +530,41 @@ std::vector<Operation> ModelOperations()
          [](Work& w) { w.list = w.model->GetElementsCloseTo(ZnV2DT<float>(4.0F, 1.0F), 3.0F); }},
         {"Exist", none, [](Work& w) { w.flag = w.model->Exist(w.target); }},
         {"Compact", none, [](Work& w) { w.model->Compact(); }, false, false, true},
+        {"GetElementsOverlapedOn after editing and Compact", EditAndCompact,
+         [](Work& w) { w.list = w.model->GetElementsOverlapedOn(Everything()); }},
+        {"GetElementsIncludedIn after editing and Compact", EditAndCompact,
+         [](Work& w) { w.list = w.model->GetElementsIncludedIn(Window(1)); }},
+        {"Remove(box) after editing and Compact",
+         [](Work& w) {
+             EditAndCompact(w);
+             w.owned = true;
+         },
+         [](Work& w) { w.list = w.model->Remove(Everything()); }},
+        {"Remove(G2BsEntity*) that squeezes out the holes",
+         [](Work& w) {
+             // Removals from the middle until one more hole passes half of the array.
+             std::vector<G2BsEntity*> added;
+             for (int i = 0; i < kDeep; ++i) {
+                 auto* tile = new Tile(1000 + i, static_cast<float>(i % 17), 1.0F);
+                 w.model->Add(tile);
+                 added.push_back(tile);
+             }
+             const auto slots = static_cast<std::size_t>(Held(w.model.get()));
+             for (std::size_t i = 0; 2 * i < slots; ++i) {
+                 delete w.model->Remove(added[i]);
+             }
+             w.owned = true;
+         },
+         [](Work& w) { w.one = w.model->Remove(w.target); }},
+        {"Compact after editing and Compact", EditAndCompact, [](Work& w) { w.model->Compact(); }},
+        {"copy construction after editing and Compact", EditAndCompact,
+         [](Work& w) {
+             if (w.kind == Kind::Indexed) {
+                 w.other = std::make_unique<UtG2IndexedModel>(As<UtG2IndexedModel>(w));
+             } else {
+                 w.other = std::make_unique<UtG2DefaultModel>(*w.model);
+             }
+         }},
         {"ForEachOverlapedOn", none,
          [](Work& w) {
              G2BsEntity* last = nullptr;
