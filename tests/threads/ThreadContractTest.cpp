@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -134,10 +135,35 @@ struct ModelRow
     std::function<std::unique_ptr<UtG2AbstractModel>()> make;
 };
 
+// A default model after a long editing session and Compact: holes in its array of entities,
+// an address view with entities removed from it, and (once the test fills it) entities after
+// the view, so that the readers' list queries walk the view and sort their hits.
+std::unique_ptr<UtG2AbstractModel> EditedCompactedModel()
+{
+    auto model = std::make_unique<UtG2DefaultModel>();
+    Fill(*model, 3, 600);
+    const std::list<G2BsEntity*> all = model->GetAllElements();
+    int i = 0;
+    for (G2BsEntity* e : all) {
+        if (i++ % 3 == 1) {
+            delete model->Remove(e);
+        }
+    }
+    model->Compact();
+    i = 0;
+    for (G2BsEntity* e : model->GetAllElements()) {
+        if (i++ % 7 == 3) {
+            delete model->Remove(e);
+        }
+    }
+    return model;
+}
+
 const std::vector<ModelRow>& Models()
 {
     static const std::vector<ModelRow> rows = {
         {"default", [] { return std::make_unique<UtG2DefaultModel>(); }},
+        {"default, edited and compacted", EditedCompactedModel},
         {"indexed", [] { return std::make_unique<UtG2IndexedModel>(); }},
         {"indexed, pick reach 1", [] { return std::make_unique<UtG2IndexedModel>(1.0F); }},
     };
