@@ -23,8 +23,8 @@
 
 namespace {
 
-using EntityArray = std::vector<G2BsEntity*, utg2::LargeArrayAllocator<G2BsEntity*>>;
-using PositionArray = std::vector<std::uint32_t, utg2::LargeArrayAllocator<std::uint32_t>>;
+using EntityArray = std::vector<G2BsEntity*, utg2::ModelArrayAllocator<G2BsEntity*>>;
+using PositionArray = std::vector<std::uint32_t, utg2::ModelArrayAllocator<std::uint32_t>>;
 using BitArray = std::vector<std::uint64_t>;
 
 /// Where a held entity is: its slot in the model-order array and, when the address view holds

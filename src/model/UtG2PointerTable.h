@@ -15,7 +15,7 @@
 // spreads keys over [0, capacity) without a division. The hash is a full 64-bit mixer of the
 // pointer, so entities laid out at any fixed stride spread as evenly as random ones
 // (benchmarks: the PointerTable/strided rows). A growth that throws leaves the table as it was.
-// The slots live in a large array (UtG2LargeArray.h: huge pages for big tables). An empty
+// The slots live in a large array (ModelArrayAllocator: huge pages for big tables). An empty
 // table that is made larger only takes the memory: its slots are cleared when the first entry
 // goes in, so reserving room ahead of a batch of insertions (Read's) touches nothing twice.
 #ifndef QRUTGEOM2D_UTG2POINTERTABLE_H
@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -32,6 +33,51 @@
 class G2BsEntity;
 
 namespace utg2 {
+
+/// Arrays of at least this many bytes go on huge pages (LargeArrayAllocator); smaller ones are
+/// plain allocations, because a huge-page array is rounded up to whole 2 MiB pages and aligned
+/// to one, which below some 16 MiB costs more memory per entity than the pages save time
+/// (the models' memory goal: Memory/uniform/DefaultModel in the benchmarks).
+inline constexpr std::size_t kHugeArrayFromBytes = std::size_t(16) << 20;
+
+/// The models' allocator for their large arrays: huge pages from kHugeArrayFromBytes.
+template <typename T>
+struct ModelArrayAllocator
+{
+    using value_type = T;
+
+    ModelArrayAllocator() noexcept = default;
+    template <typename U>
+    ModelArrayAllocator(const ModelArrayAllocator<U>& /*other*/) noexcept  // NOLINT: rebinding
+    {}
+
+    T* allocate(std::size_t count)
+    {
+        if (count >= kHugeArrayFromBytes / sizeof(T)) {
+            return LargeArrayAllocator<T>().allocate(count);
+        }
+        return static_cast<T*>(::operator new(count * sizeof(T)));
+    }
+    void deallocate(T* memory, std::size_t count) noexcept
+    {
+        if (count >= kHugeArrayFromBytes / sizeof(T)) {
+            LargeArrayAllocator<T>().deallocate(memory, count);
+        } else {
+            ::operator delete(memory);
+        }
+    }
+
+    template <typename U>
+    bool operator==(const ModelArrayAllocator<U>& /*other*/) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const ModelArrayAllocator<U>& /*other*/) const noexcept
+    {
+        return false;
+    }
+};
 
 template <typename Value>
 class PointerTable
@@ -131,6 +177,18 @@ public:
         Rehash(capacity);
     }
 
+    /// Makes room for exactly `count` entries at 2/3 full (unless there is room already), for a
+    /// table filled once to a known size; may throw std::bad_alloc, leaving the table as it
+    /// was.
+    void ReserveExactly(std::size_t count)
+    {
+        if (count <= MaxSize(m_Capacity)) {
+            return;
+        }
+        const std::size_t capacity = count + count / 2 + kMinSlots;
+        Rehash(capacity);
+    }
+
     /// Adds `key`, which must not be in the table and not be null. May throw std::bad_alloc
     /// (growing), leaving the table as it was.
     void Insert(G2BsEntity* key, Value value)
@@ -214,7 +272,7 @@ public:
 private:
     static constexpr std::size_t kMinSlots = 16;
 
-    using Allocator = LargeArrayAllocator<Slot>;
+    using Allocator = ModelArrayAllocator<Slot>;
 
     static void Free(Slot* slots, std::size_t capacity) noexcept
     {
