@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The library's concrete model: owns a list of entities in insertion order and answers every
-// spatial query with one walk of that list, in model order. Every insertion, including those
+// The library's concrete model: owns a list of entities in insertion order (kept as an array of
+// pointers) and answers every spatial query with one walk of it, in model order. Every insertion, including those
 // of Add(const G2BsEntity&), Read and assignment (through whatever reference), goes through the
 // virtual Add(G2BsEntity*), so a derived model that overrides it controls them all; only the
 // copy constructor stores directly, as a constructor cannot reach a derived Add. Changes of
@@ -276,8 +276,9 @@ protected:
 private:
     // The array of entities in model order, the pointer table from each held entity to its
     // slot, the address view of Compact and the revision, behind one pointer: this class's
-    // layout does not change with them, and no derived class compiles against them. A plain pointer, never
-    // null, owned by this model: no standard-library object is part of the exported layout.
+    // layout does not change with them, and no derived class compiles against them. A plain
+    // pointer, never null, owned by this model: no standard-library object is part of the
+    // exported layout.
     struct Impl;
     Impl* m_Impl;
 

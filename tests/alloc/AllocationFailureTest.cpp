@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "BsObjectFactory.h"
-#include "support/FailingAllocator.h"
 #include "G2BsEntity.h"
 #include "UtG2AbstractState.h"
 #include "UtG2DefaultModel.h"
@@ -37,6 +36,7 @@
 #include "UtG2IndexedModel.h"
 #include "UtG2Observer.h"
 #include "UtG2TextForm.h"
+#include "support/FailingAllocator.h"
 
 using alloctest::ArmFailure;
 using alloctest::Disarm;
@@ -428,7 +428,8 @@ void EditAndCompact(Work& w)
 {
     std::vector<G2BsEntity*> added;
     for (int i = 0; i < kDeep; ++i) {
-        auto* tile = new Tile(1000 + i, static_cast<float>((i * 11) % 17), static_cast<float>(i % 7));
+        auto* tile =
+            new Tile(1000 + i, static_cast<float>((i * 11) % 17), static_cast<float>(i % 7));
         w.model->Add(tile);
         added.push_back(tile);
     }

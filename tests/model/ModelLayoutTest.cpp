@@ -39,9 +39,9 @@ ZnMB2DT<float> Box(float x1, float y1, float x2, float y2)
 // Windows from a few entities to all of them.
 const std::vector<ZnMB2DT<float>>& Windows()
 {
-    static const std::vector<ZnMB2DT<float>> windows = {
-        Box(0, 0, 3, 3), Box(10, 10, 40, 25), Box(-1, -1, 101, 101), Box(50, 0, 51, 100),
-        Box(20, 20, 80, 80)};
+    static const std::vector<ZnMB2DT<float>> windows = {Box(0, 0, 3, 3), Box(10, 10, 40, 25),
+                                                        Box(-1, -1, 101, 101), Box(50, 0, 51, 100),
+                                                        Box(20, 20, 80, 80)};
     return windows;
 }
 
@@ -186,7 +186,8 @@ TEST(ModelLayout, LongEditingSessionsKeepEveryAnswer)
              }
          }},
         {"add 500", [](Session& s) { s.Add(500); }},
-        {"remove the last ones", [](Session& s) {
+        {"remove the last ones",
+         [](Session& s) {
              for (int k = 0; k < 50; ++k) {
                  s.RemoveAt(s.expected.size() - 1);
              }
@@ -196,9 +197,8 @@ TEST(ModelLayout, LongEditingSessionsKeepEveryAnswer)
         {"remove 400 from the view and after it", [](Session& s) { s.RemoveRandom(400); }},
         {"remove by box", [](Session& s) { s.RemoveByBox(Box(10, 10, 40, 40)); }},
         {"Compact again", [](Session& s) { s.model.Compact(); }},
-        {"remove until the view goes", [](Session& s) {
-             s.RemoveRandom(static_cast<int>(s.expected.size() * 2 / 3));
-         }},
+        {"remove until the view goes",
+         [](Session& s) { s.RemoveRandom(static_cast<int>(s.expected.size() * 2 / 3)); }},
         {"add 2000", [](Session& s) { s.Add(2000); }},
         {"Compact, then remove the first half (holes squeezed with the view)",
          [](Session& s) {
@@ -365,9 +365,8 @@ TEST(ModelLayout, ObserversDuringReadSeeEveryEntityHeld)
 
 TEST(ModelLayout, AFactoryThatRepeatsAnObjectGetsItHeldOnce)
 {
-    ASSERT_TRUE(BsRegisterClassName("ModelLayoutRepeated", [] {
-        return static_cast<G2BsEntity*>(SharedProbe());
-    }));
+    ASSERT_TRUE(BsRegisterClassName("ModelLayoutRepeated",
+                                    [] { return static_cast<G2BsEntity*>(SharedProbe()); }));
     const int liveBefore = Probe::LiveCount();
     SharedProbe() = new Probe("shared", 0, 0, 1, 1);
     {

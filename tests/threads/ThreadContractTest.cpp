@@ -86,7 +86,8 @@ std::string AskEverything(UtG2AbstractModel& model, unsigned seed, int rounds)
             std::size_t constOver = 0;
             reader.ForEachOverlapedOn(box, [&constOver](const G2BsEntity*) { ++constOver; });
             std::size_t firstTwo = 0;
-            reader.ForEachIncludedIn(box, [&firstTwo](const G2BsEntity*) { return ++firstTwo < 2; });
+            reader.ForEachIncludedIn(box,
+                                     [&firstTwo](const G2BsEntity*) { return ++firstTwo < 2; });
             answers << ' ' << over << ' ' << inside << ' ' << constOver << ' ' << firstTwo;
         }
         // The level-of-detail visit reads alike too: answers alone and groups, at two
