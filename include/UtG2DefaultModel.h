@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The library's concrete model: owns a list of entities in insertion order (kept as an array of
-// pointers) and answers every spatial query with one walk of it, in model order. Every insertion, including those
-// of Add(const G2BsEntity&), Read and assignment (through whatever reference), goes through the
-// virtual Add(G2BsEntity*), so a derived model that overrides it controls them all; only the
-// copy constructor stores directly, as a constructor cannot reach a derived Add. Changes of
-// content announce "REDRAW".
+// pointers) and answers every spatial query with one walk of it, in model order. Every insertion,
+// including those of Add(const G2BsEntity&), Read and assignment (through whatever reference), goes
+// through the virtual Add(G2BsEntity*), so a derived model that overrides it controls them all;
+// only the copy constructor stores directly, as a constructor cannot reach a derived Add. Changes
+// of content announce "REDRAW".
 //
 // Ownership: the model owns every entity it holds and deletes them in its destructor and at
 // the start of Read; removal hands entities back to the caller. Observers are never owned.
