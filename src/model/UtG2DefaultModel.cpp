@@ -234,21 +234,21 @@ struct UtG2DefaultModel::Impl
         if (pendingFrom == order.size()) {
             return;
         }
-        constexpr std::size_t kAhead = 16;
+        const std::size_t from = pendingFrom;
         const std::size_t end = order.size();
-        for (std::size_t i = pendingFrom; i < end; ++i) {
-            if (i + kAhead < end) {
-                table.Prefetch(order[i + kAhead]);
-            }
-            Place place;
-            place.order = static_cast<std::uint32_t>(i);
-            place.view = kNoView;
-            if (!table.InsertIfAbsent(order[i], place)) {
-                SetBit(dead, i);
+        table.InsertBatch(
+            end - from, [this, from](std::size_t i) { return order[from + i]; },
+            [from](std::size_t i) {
+                Place place;
+                place.order = static_cast<std::uint32_t>(from + i);
+                place.view = kNoView;
+                return place;
+            },
+            [this, from](std::size_t i) {
+                SetBit(dead, from + i);
                 --live;
                 ++revision;
-            }
-        }
+            });
         pendingFrom = end;
     }
 

@@ -213,6 +213,68 @@ public:
         return true;
     }
 
+    /// Adds `count` entries, entry i being {keyAt(i), valueAt(i)} (keys not null), as
+    /// InsertIfAbsent on each in turn would: an entry whose key is in the table already, or
+    /// came earlier in the batch, is not added, and `refused(i)` is called for it. Room for
+    /// all of them must have been reserved: never throws. A large batch goes in grouped by
+    /// region of the table (about 32 KiB of slots a region, each group in batch order), so
+    /// that the insertions hit the cache instead of missing once an entry; without the
+    /// memory the grouping takes (16 bytes an entry, for the call), one by one.
+    template <typename KeyAt, typename ValueAt, typename Refused>
+    void InsertBatch(std::size_t count, const KeyAt& keyAt, const ValueAt& valueAt,
+                     const Refused& refused) noexcept
+    {
+        if (count == 0) {
+            return;
+        }
+        Clean();
+        constexpr std::size_t kRegionSlots = 2048;
+        if (count >= 2 * kRegionSlots && m_Capacity >= 2 * kRegionSlots) {
+            try {
+                const std::size_t groups = m_Capacity / kRegionSlots;
+                auto groupOf = [this, groups](const G2BsEntity* key) {
+                    return static_cast<std::size_t>(static_cast<std::uint64_t>(Home(key)) * groups /
+                                                    m_Capacity);
+                };
+                std::unique_ptr<std::size_t[]> next(new std::size_t[groups + 1]());
+                std::unique_ptr<G2BsEntity*[]> keys(new G2BsEntity*[count]);
+                std::unique_ptr<std::size_t[]> from(new std::size_t[count]);
+                for (std::size_t i = 0; i < count; ++i) {
+                    ++next[groupOf(keyAt(i)) + 1];
+                }
+                for (std::size_t g = 1; g <= groups; ++g) {
+                    next[g] += next[g - 1];
+                }
+                for (std::size_t i = 0; i < count; ++i) {
+                    G2BsEntity* key = keyAt(i);
+                    const std::size_t at = next[groupOf(key)]++;
+                    keys[at] = key;
+                    from[at] = i;
+                }
+                for (std::size_t at = 0; at < count; ++at) {
+                    if (Place(Slot{keys[at], valueAt(from[at])}, true)) {
+                        ++m_Size;
+                    } else {
+                        refused(from[at]);
+                    }
+                }
+                return;
+            } catch (const std::bad_alloc&) {  // one by one below
+            }
+        }
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                Prefetch(keyAt(i + kAhead));
+            }
+            if (Place(Slot{keyAt(i), valueAt(i)}, true)) {
+                ++m_Size;
+            } else {
+                refused(i);
+            }
+        }
+    }
+
     /// Removes the entry of a slot returned by Find. Never throws.
     void Erase(Slot* slot) noexcept
     {

@@ -5,6 +5,7 @@
 // of times over any sequence of erasures (never a rebuild per erase).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,8 +37,8 @@ TEST(PointerTable, StridedLayoutsSpreadEvenly)
     // 2736 bytes: the stride of the layout that clustered (mean displacement 87 probes at 10^6
     // with the former hash); powers of two and odd multiples of them as arrays of objects give.
     const Row rows[] = {
-        {"16 B", 16}, {"64 B", 64}, {"2736 B", 2736}, {"4 KiB", 4096}, {"64 KiB", 65536},
-        {"1 MiB + 16", (std::size_t{1} << 20) + 16},
+        {"16 B", 16},    {"64 B", 64},      {"2736 B", 2736},
+        {"4 KiB", 4096}, {"64 KiB", 65536}, {"1 MiB + 16", (std::size_t{1} << 20) + 16},
     };
     constexpr std::size_t kCount = 200000;
     for (const Row& row : rows) {
@@ -104,4 +105,45 @@ TEST(PointerTable, ErasingGivesMemoryBackAmortised)
         table.Erase(table.Find(extra));
     }
     EXPECT_EQ(table.Capacity(), settled);
+}
+
+// A batch (Read's entities, put in at the end) holds the same entries as insertions one by
+// one, whether it goes in grouped by region or one by one: a key held already, or repeated
+// later in the batch, is refused at its later place.
+TEST(PointerTable, BatchInsertionMatchesOneByOne)
+{
+    for (const std::size_t count : {std::size_t{100}, std::size_t{50000}}) {
+        SCOPED_TRACE(count);
+        std::vector<G2BsEntity*> keys = Strided(count, 48);
+        // Repeats: every 7th key again later in the batch, and three keys held beforehand.
+        for (std::size_t i = 0; i < count; i += 7) {
+            keys.push_back(keys[i]);
+        }
+        utg2::PointerTable<int> batch;
+        utg2::PointerTable<int> single;
+        for (std::size_t i : {std::size_t{3}, count / 2, count - 1}) {
+            batch.Insert(keys[i], -1);
+            single.Insert(keys[i], -1);
+        }
+        batch.Reserve(batch.Size() + keys.size());
+        std::vector<std::size_t> refusedBatch;
+        batch.InsertBatch(
+            keys.size(), [&keys](std::size_t i) { return keys[i]; },
+            [](std::size_t i) { return static_cast<int>(i); },
+            [&refusedBatch](std::size_t i) { refusedBatch.push_back(i); });
+        std::vector<std::size_t> refusedSingle;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!single.InsertIfAbsent(keys[i], static_cast<int>(i))) {
+                refusedSingle.push_back(i);
+            }
+        }
+        std::sort(refusedBatch.begin(), refusedBatch.end());
+        EXPECT_EQ(refusedBatch, refusedSingle);
+        EXPECT_EQ(batch.Size(), single.Size());
+        EXPECT_EQ(batch.Size(), count);
+        for (G2BsEntity* key : keys) {
+            ASSERT_NE(batch.Find(key), nullptr);
+            EXPECT_EQ(batch.Find(key)->value, single.Find(key)->value);
+        }
+    }
 }
