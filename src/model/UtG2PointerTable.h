@@ -228,7 +228,7 @@ public:
             return;
         }
         Clean();
-        constexpr std::size_t kRegionSlots = 2048;
+        constexpr std::size_t kRegionSlots = 256;
         if (count >= 2 * kRegionSlots && m_Capacity >= 2 * kRegionSlots) {
             try {
                 const std::size_t groups = m_Capacity / kRegionSlots;
@@ -251,11 +251,34 @@ public:
                     keys[at] = key;
                     from[at] = i;
                 }
-                for (std::size_t at = 0; at < count; ++at) {
-                    if (Place(Slot{keys[at], valueAt(from[at])}, true)) {
-                        ++m_Size;
-                    } else {
-                        refused(from[at]);
+                // Group by group, the region two groups ahead fetched meanwhile: the slots
+                // are reached in an order no hardware prefetcher can follow.
+                auto fetchRegion = [this, groups](std::size_t g) {
+#if defined(__GNUC__) || defined(__clang__)
+                    if (g < groups) {
+                        const char* first = reinterpret_cast<const char*>(
+                            &m_Slots[static_cast<std::uint64_t>(g) * m_Capacity / groups]);
+                        const char* last = reinterpret_cast<const char*>(
+                            &m_Slots[static_cast<std::uint64_t>(g + 1) * m_Capacity / groups - 1]);
+                        for (const char* line = first; line <= last; line += 64) {
+                            __builtin_prefetch(line, 1);
+                        }
+                    }
+#else
+                    (void)g;
+#endif
+                };
+                fetchRegion(0);
+                fetchRegion(1);
+                std::size_t at = 0;
+                for (std::size_t g = 0; g < groups; ++g) {
+                    fetchRegion(g + 2);
+                    for (; at < next[g]; ++at) {
+                        if (Place(Slot{keys[at], valueAt(from[at])}, true)) {
+                            ++m_Size;
+                        } else {
+                            refused(from[at]);
+                        }
                     }
                 }
                 return;
