@@ -810,18 +810,61 @@ std::list<G2BsEntity*> UtG2DefaultModel::GetElementsCloseTo(const ZnV2DT<float>&
 
 namespace {
 
-// Visits the entities of `order` (holes skipped) that pass `test` on their current box, each
-// tested just before it is handed over. Stops when the callable asks to, or once the model's
+// Compact's address view, as a visit reads it.
+struct ViewParts
+{
+    const EntityArray& view;
+    const PositionArray& viewOrder;
+    const BitArray& viewDead;
+    std::size_t viewEnd;
+};
+
+// Visits the entities of `order` (holes skipped) that pass `test` on their current box, in
+// model order, each tested just before it is handed over. With the address view (`parts` not
+// null) the view is walked in address order first, its hits kept in a buffer on the stack and
+// sorted back into model order, then handed over, then the entities added after the view; a
+// visit with more hits than the buffer holds walks `order` instead (nothing has been handed
+// over yet), so no visit allocates. Stops when the callable asks to, or once the model's
 // revision (read afresh through `revisionNow`) moves: the callable changed the model, and the
-// array the walk would read next may be gone (a removal may squeeze it, an addition move it,
-// Compact and assignment free the very bookkeeping walked here).
+// arrays the walk would read next may be gone (a removal may squeeze them, an addition move
+// them, Compact and assignment free the very bookkeeping walked here).
 template <typename RevisionNow, typename Test>
-void VisitWalk(const EntityArray& order, const BitArray& dead, const RevisionNow& revisionNow,
-               const Test& test, const UtG2DefaultModel::EntityVisitor& visit)
+void VisitWalk(const EntityArray& order, const BitArray& dead, const ViewParts* parts,
+               const RevisionNow& revisionNow, const Test& test,
+               const UtG2DefaultModel::EntityVisitor& visit)
 {
     const std::uint64_t start = revisionNow();
+    std::size_t from = 0;
+    if (parts != nullptr) {
+        constexpr std::size_t kMaxHits = 512;
+        Hit hits[kMaxHits];
+        std::size_t count = 0;
+        const bool fits =
+            ForEachLiveSlot(parts->viewDead, 0, parts->view.size(), [&](std::size_t i) {
+                G2BsEntity* entity = parts->view[i];
+                if (!test(entity->GetBoundingBox())) {
+                    return true;
+                }
+                if (count == kMaxHits) {
+                    return false;
+                }
+                hits[count++] = Hit{parts->viewOrder[i], entity};
+                return true;
+            });
+        if (fits) {
+            std::sort(hits, hits + count,
+                      [](const Hit& a, const Hit& b) { return a.order < b.order; });
+            for (std::size_t k = 0; k < count; ++k) {
+                G2BsEntity* entity = hits[k].entity;
+                if (test(entity->GetBoundingBox()) && (!visit(entity) || revisionNow() != start)) {
+                    return;
+                }
+            }
+            from = parts->viewEnd;
+        }
+    }
     // The walk reads the next slot only after the revision check: a change ends it first.
-    ForEachLiveSlot(dead, 0, order.size(), [&](std::size_t i) {
+    ForEachLiveSlot(dead, from, order.size(), [&](std::size_t i) {
         G2BsEntity* entity = order[i];
         return !test(entity->GetBoundingBox()) || (visit(entity) && revisionNow() == start);
     });
@@ -831,15 +874,21 @@ void VisitWalk(const EntityArray& order, const BitArray& dead, const RevisionNow
 
 void UtG2DefaultModel::VisitOverlapedOn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
+    const Impl& impl = *m_Impl;
+    const ViewParts parts{impl.view, impl.viewOrder, impl.viewDead, impl.viewEnd};
     VisitWalk(
-        m_Impl->order, m_Impl->dead, [this] { return m_Impl->revision; },
+        impl.order, impl.dead, impl.HasView() ? &parts : nullptr,
+        [this] { return m_Impl->revision; },
         [&box](const ZnMB2DT<float>& current) { return box.Overlaps(current, 0.0F); }, visit);
 }
 
 void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVisitor& visit) const
 {
+    const Impl& impl = *m_Impl;
+    const ViewParts parts{impl.view, impl.viewOrder, impl.viewDead, impl.viewEnd};
     VisitWalk(
-        m_Impl->order, m_Impl->dead, [this] { return m_Impl->revision; },
+        impl.order, impl.dead, impl.HasView() ? &parts : nullptr,
+        [this] { return m_Impl->revision; },
         [&box](const ZnMB2DT<float>& current) { return box.Includes(current, 0.0F); }, visit);
 }
 

@@ -558,6 +558,12 @@ std::vector<Operation> ModelOperations()
          },
          [](Work& w) { w.one = w.model->Remove(w.target); }},
         {"Compact after editing and Compact", EditAndCompact, [](Work& w) { w.model->Compact(); }},
+        {"ForEachOverlapedOn after editing and Compact", EditAndCompact,
+         [](Work& w) {
+             G2BsEntity* last = nullptr;
+             w.model->ForEachOverlapedOn(Window(1), [&last](G2BsEntity* e) { last = e; });
+             w.one = last;
+         }},
         {"copy construction after editing and Compact", EditAndCompact,
          [](Work& w) {
              if (w.kind == Kind::Indexed) {

@@ -275,17 +275,23 @@ TEST(ModelLayout, VisitsThatChangeTheModelEndAtTheChange)
         {"Add (the array grows)", [](Session& s, G2BsEntity*) { s.Add(3000); }},
         {"Compact", [](Session& s, G2BsEntity*) { s.model.Compact(); }},
     };
+    // A window with a few hundred hits (a compacted model's visit walks its address view) and
+    // one with more than a visit sorts on the stack (it walks the array in model order).
+    const ZnMB2DT<float> windows[] = {Box(0, 0, 30, 30), Box(0, 0, 100, 50)};
     for (const Row& row : rows) {
-        for (const bool compacted : {false, true}) {
-            SCOPED_TRACE(std::string(row.name) + (compacted ? ", on a compacted model" : ""));
+        for (const int variant : {0, 1, 2, 3}) {
+            const bool compacted = variant >= 2;
+            const ZnMB2DT<float>& w = windows[variant % 2];
+            SCOPED_TRACE(std::string(row.name) + (compacted ? ", on a compacted model" : "") +
+                         ", window " + std::to_string(variant % 2));
             Session s(11);
             s.Add(2000);
             s.RemoveRandom(300);
             if (compacted) {
                 s.model.Compact();
                 s.RemoveRandom(100);
+                s.Add(50);
             }
-            const ZnMB2DT<float> w = Box(0, 0, 100, 50);
             const std::list<G2BsEntity*> want = s.model.GetElementsOverlapedOn(w);
             ASSERT_GT(want.size(), 20U);
             std::vector<G2BsEntity*> handed;
@@ -299,6 +305,35 @@ TEST(ModelLayout, VisitsThatChangeTheModelEndAtTheChange)
             EXPECT_TRUE(std::equal(handed.begin(), handed.end(), want.begin()));
             s.Check("after the visit");
         }
+    }
+}
+
+// An entity whose box the callable moves out of the window before its turn is not handed over
+// (each is tested again as it is handed over, also after a walk of the address view).
+TEST(ModelLayout, VisitsTestEachEntityAsItIsHandedOver)
+{
+    for (const bool compacted : {false, true}) {
+        SCOPED_TRACE(compacted ? "compacted" : "as built");
+        Session s(13);
+        s.Add(2000);
+        if (compacted) {
+            s.RemoveRandom(500);
+            s.model.Compact();
+        }
+        const ZnMB2DT<float> w = Box(0, 0, 30, 30);
+        const std::list<G2BsEntity*> want = s.model.GetElementsOverlapedOn(w);
+        ASSERT_GT(want.size(), 10U);
+        auto* moved = static_cast<Probe*>(*std::next(want.begin(), 5));
+        std::vector<G2BsEntity*> handed;
+        s.model.ForEachOverlapedOn(w, [&](G2BsEntity* e) {
+            if (handed.empty()) {
+                moved->SetBox(500, 500, 501, 501);  // the host's own change, not told
+            }
+            handed.push_back(e);
+        });
+        std::vector<G2BsEntity*> expected(want.begin(), want.end());
+        expected.erase(std::find(expected.begin(), expected.end(), moved));
+        EXPECT_EQ(handed, expected);
     }
 }
 
