@@ -196,8 +196,9 @@ public:
     bool Refresh(G2BsEntity* entity) override;
     /// Re-lays the model's own bookkeeping (its array of entities and its pointer table) in
     /// model order, and sorts a view of the entities by address: from then on the list queries
-    /// (GetElementsOverlapedOn, GetElementsIncludedIn, Remove by box) read the entities in the
-    /// order they lie in memory and sort their hits back into model order, so that a model
+    /// (GetElementsOverlapedOn, GetElementsIncludedIn, Remove by box) and the visits of up to
+    /// 512 hits read the entities in the order they lie in memory and sort their hits back into
+    /// model order (a visit on the stack, testing each again as it hands it over), so that a model
     /// whose entities were allocated out of model order (a long editing session: many removed
     /// and added) walks about as fast as one built in order (benchmark
     /// Goal/uniform/EditedCompacted). Entities added later are walked after the view, in model
