@@ -365,6 +365,7 @@ struct UtG2DefaultModel::Impl
     /// Empties the model, deleting every entity, the last added first.
     void DeleteAll() noexcept
     {
+        Sync();  // an object a factory handed out twice is then deleted once
         ++revision;
         table.Clear();
         DropView();
