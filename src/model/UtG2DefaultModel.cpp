@@ -556,8 +556,8 @@ bool UtG2DefaultModel::ReadEntities(std::istream& is)
     if (!UtG2TextForm::ReadField(is, count)) {
         return false;
     }
+    std::string className;  // one string for every name: no allocation per entity
     for (int i = 0; i < count; ++i) {
-        std::string className;
         // As `is >> className` in the classic "C" locale, whatever the stream's settings.
         if (!UtG2TextForm::ReadWord(is, className)) {
             return false;
