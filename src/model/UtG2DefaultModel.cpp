@@ -163,9 +163,8 @@ void SortByOrder(std::vector<Hit>& hits)
 // - `view`, `viewOrder`, `viewDead`: after Compact, the entities then held sorted by address,
 //   each with its model position, so that a list query (and a visit of up to 512 hits)
 //   reads the entities front to back in memory and sorts its hits back into model order;
-//   an entity removed since is marked in
-//   `viewDead`; entities added since sit in `order` from `viewEnd` on, after every one in the
-//   view. The view goes once half of it is holes;
+//   an entity removed since is marked in `viewDead`; entities added since sit in `order`
+//   from `viewEnd` on, after every one in the view. The view goes once half of it is holes;
 // - Read's entities go into `order` at once and into the table in one pass at the end (or
 //   before anything needs the table): those from `pendingFrom` on are not in the table yet,
 //   though the table's room for them is taken as they come, so that putting them in cannot
