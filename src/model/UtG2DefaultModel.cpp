@@ -304,7 +304,7 @@ struct UtG2DefaultModel::Impl
             pendingFrom = order.size();
         } else {
             SetBit(dead, place.order);
-            if (Holes() > 32 && Holes() * 2 > order.size()) {
+            if (Holes() > 8 && Holes() * 2 > order.size()) {
                 SqueezeHoles();
             }
         }
