@@ -461,6 +461,18 @@ const ZnMB2DT<float>& Everything()
 std::vector<Operation> ModelOperations()
 {
     auto none = [](Work&) {};
+    auto copyModel = [](Work& w) {
+        if (w.kind == Kind::Indexed) {
+            w.other = std::make_unique<UtG2IndexedModel>(As<UtG2IndexedModel>(w));
+        } else {
+            w.other = std::make_unique<UtG2DefaultModel>(*w.model);
+        }
+    };
+    auto visitOverlaps = [](Work& w) {
+        G2BsEntity* last = nullptr;
+        w.model->ForEachOverlapedOn(Window(1), [&last](G2BsEntity* e) { last = e; });
+        w.one = last;
+    };
     auto newTile = [](Work& w) { w.pending = new Tile(99, 3.0F, 3.0F); };
     return {
         {"Add(G2BsEntity*)", newTile, [](Work& w) { w.flag = w.model->Add(w.pending); }, false,
@@ -484,14 +496,7 @@ std::vector<Operation> ModelOperations()
          [](Work& w) { w.model->Read(*w.in); }, false, true},
         {"Write", [](Work& w) { w.out = std::make_unique<std::ostringstream>(); },
          [](Work& w) { w.model->Write(*w.out); }},
-        {"copy construction", none,
-         [](Work& w) {
-             if (w.kind == Kind::Indexed) {
-                 w.other = std::make_unique<UtG2IndexedModel>(As<UtG2IndexedModel>(w));
-             } else {
-                 w.other = std::make_unique<UtG2DefaultModel>(*w.model);
-             }
-         }},
+        {"copy construction", none, copyModel},
         {"assignment", [](Work& w) { w.other = MakeModel(w.kind, 7, 300, nullptr); },
          [](Work& w) {
              if (w.kind == Kind::Indexed) {
@@ -558,26 +563,9 @@ std::vector<Operation> ModelOperations()
          },
          [](Work& w) { w.one = w.model->Remove(w.target); }},
         {"Compact after editing and Compact", EditAndCompact, [](Work& w) { w.model->Compact(); }},
-        {"ForEachOverlapedOn after editing and Compact", EditAndCompact,
-         [](Work& w) {
-             G2BsEntity* last = nullptr;
-             w.model->ForEachOverlapedOn(Window(1), [&last](G2BsEntity* e) { last = e; });
-             w.one = last;
-         }},
-        {"copy construction after editing and Compact", EditAndCompact,
-         [](Work& w) {
-             if (w.kind == Kind::Indexed) {
-                 w.other = std::make_unique<UtG2IndexedModel>(As<UtG2IndexedModel>(w));
-             } else {
-                 w.other = std::make_unique<UtG2DefaultModel>(*w.model);
-             }
-         }},
-        {"ForEachOverlapedOn", none,
-         [](Work& w) {
-             G2BsEntity* last = nullptr;
-             w.model->ForEachOverlapedOn(Window(1), [&last](G2BsEntity* e) { last = e; });
-             w.one = last;
-         }},
+        {"ForEachOverlapedOn after editing and Compact", EditAndCompact, visitOverlaps},
+        {"copy construction after editing and Compact", EditAndCompact, copyModel},
+        {"ForEachOverlapedOn", none, visitOverlaps},
         {"ForEachIncludedIn", none,
          [](Work& w) {
              G2BsEntity* last = nullptr;
