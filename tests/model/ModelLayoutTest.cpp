@@ -49,7 +49,7 @@ const std::vector<ZnMB2DT<float>>& Windows()
 class Session
 {
 public:
-    explicit Session(std::uint64_t seed) : m_Rng(seed) {}
+    explicit Session(std::uint64_t seed) : m_Rng(seed) { model.AddListener(&m_Heard); }
     ~Session()
     {
         for (G2BsEntity* e : m_Loose) {
@@ -74,6 +74,7 @@ public:
             Probe* p = Make();
             ASSERT_TRUE(model.Add(p));
             expected.push_back(p);
+            ++m_Announced;
         }
     }
     // Removes the entity at `at` of model order through Remove(entity).
@@ -81,6 +82,7 @@ public:
     {
         G2BsEntity* e = expected[at];
         ASSERT_EQ(model.Remove(e), e);
+        ++m_Announced;
         expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
         m_Loose.push_back(e);
     }
@@ -106,6 +108,10 @@ public:
     void Check(const std::string& step)
     {
         SCOPED_TRACE(step);
+        // "REDRAW" once for each Add and Remove(entity); none for Remove by box or Compact.
+        ASSERT_EQ(m_Heard.messages.size(), m_Announced);
+        ASSERT_TRUE(std::all_of(m_Heard.messages.begin(), m_Heard.messages.end(),
+                                [](const std::string& m) { return m == "REDRAW"; }));
         ASSERT_EQ(Names(model.GetAllElements()), Names(expected));
         for (const ZnMB2DT<float>& w : Windows()) {
             std::vector<G2BsEntity*> over;
@@ -162,6 +168,8 @@ public:
 private:
     std::mt19937_64 m_Rng;
     std::vector<G2BsEntity*> m_Loose;  ///< removed entities, the test's to delete
+    modeltest::CountingObserver m_Heard;
+    std::size_t m_Announced = 0;  ///< announcements the session's own calls make
     int m_Next = 0;
 };
 
@@ -262,14 +270,13 @@ TEST(ModelLayout, VisitsThatChangeTheModelEndAtTheChange)
     const Row rows[] = {
         {"Remove of the entity handed over",
          [](Session& s, G2BsEntity* e) {
-             delete s.model.Remove(e);
-             s.expected.erase(std::find(s.expected.begin(), s.expected.end(), e));
+             s.RemoveAt(static_cast<std::size_t>(
+                 std::find(s.expected.begin(), s.expected.end(), e) - s.expected.begin()));
          }},
         {"removals past half (the holes squeezed out)",
          [](Session& s, G2BsEntity*) {
              while (s.expected.size() > 400) {
-                 delete s.model.Remove(s.expected[1]);
-                 s.expected.erase(s.expected.begin() + 1);
+                 s.RemoveAt(1);
              }
          }},
         {"Add (the array grows)", [](Session& s, G2BsEntity*) { s.Add(3000); }},
