@@ -177,18 +177,6 @@ public:
         Rehash(capacity);
     }
 
-    /// Makes room for exactly `count` entries at 2/3 full (unless there is room already), for a
-    /// table filled once to a known size; may throw std::bad_alloc, leaving the table as it
-    /// was.
-    void ReserveExactly(std::size_t count)
-    {
-        if (count <= MaxSize(m_Capacity)) {
-            return;
-        }
-        const std::size_t capacity = count + count / 2 + kMinSlots;
-        Rehash(capacity);
-    }
-
     /// Adds `key`, which must not be in the table and not be null. May throw std::bad_alloc
     /// (growing), leaving the table as it was.
     void Insert(G2BsEntity* key, Value value)
