@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The default model's pooled nodes, Compact and the visitor queries: after long editing
+// The default model's bookkeeping, Compact and the visitor queries: after long editing
 // sessions and after Compact every answer, the order, the text and the announcements are
-// those of a model that never held its nodes elsewhere; the visitors see exactly the list
+// those of a model that was never edited; the visitors see exactly the list
 // forms' entities; running out of memory in Compact, Add or Remove(box) leaves the model as
 // it was.
 #include <gtest/gtest.h>
@@ -139,7 +139,7 @@ TEST_F(CompactVisitTest, CompactAfterEditingChangesNothingObservable)
         {"one entity", 1, 3, 2},
         {"fresh, no edits", 300, 0, 3},
         {"long session: every entity moved about once", 2000, 2000, 4},
-        {"more moves than entities, across several slabs", 5000, 12000, 5},
+        {"more moves than entities, the array grown several times", 5000, 12000, 5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -278,7 +278,7 @@ TEST_F(CompactVisitTest, OutOfMemoryLeavesTheModelAsItWas)
     const Row rows[] = {
         {"Compact after edits", 0, 40, 60},
         {"Add that grows the pointer table", 1, 13, 0},
-        {"Add that takes a new slab of nodes", 1, 16, 0},
+        {"Add that grows the array", 1, 16, 0},
         {"Remove(box) after edits", 2, 40, 60},
     };
     for (const Row& row : rows) {
