@@ -2,6 +2,7 @@
 #include "UtG2DefaultModel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -136,8 +137,9 @@ void SortByOrder(std::vector<Hit>& hits)
         highest = std::max(highest, h.order);
     }
     std::vector<Hit> other(hits.size());
+    std::vector<std::size_t> counts(257);
     for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += 8) {
-        std::size_t counts[257] = {};
+        std::fill(counts.begin(), counts.end(), 0);
         for (const Hit& h : hits) {
             ++counts[((h.order >> shift) & 0xFFU) + 1];
         }
@@ -341,7 +343,7 @@ struct UtG2DefaultModel::Impl
                 return true;
             });
             viewEnd = HasView() ? rank.After(static_cast<std::uint32_t>(viewEnd)) : 0;
-        } catch (const std::bad_alloc&) {
+        } catch (...) {  // std::bad_alloc from the rank's counts: nothing renumbered yet
             return;
         }
         std::size_t to = 0;
@@ -349,7 +351,7 @@ struct UtG2DefaultModel::Impl
             order[to++] = order[i];
             return true;
         });
-        order.resize(to);
+        order.erase(std::next(order.begin(), static_cast<std::ptrdiff_t>(to)), order.end());
         std::fill(dead.begin(), dead.end(), 0);
         pendingFrom = order.size();
         if (order.capacity() > 2 * order.size() + 64) {
@@ -358,7 +360,7 @@ struct UtG2DefaultModel::Impl
                 BitArray bits((smaller.capacity() + 63) / 64);
                 order.swap(smaller);
                 dead.swap(bits);
-            } catch (const std::bad_alloc&) {  // the larger arrays stay, which is correct
+            } catch (...) {  // std::bad_alloc: the larger arrays stay, which is correct
             }
         }
     }
@@ -580,6 +582,7 @@ bool UtG2DefaultModel::ReadEntities(std::istream& is)
             Impl*& impl;
             ~Fresh() { impl->fresh = nullptr; }
         } fresh{m_Impl};
+        // cppcheck-suppress danglingLifetime ; the heap entity's address, cleared by `fresh`
         m_Impl->fresh = entity.get();
         AddOrDelete(entity.release());
     }
@@ -839,7 +842,8 @@ void VisitWalk(const EntityArray& order, const BitArray& dead, const ViewParts* 
     std::size_t from = 0;
     if (parts != nullptr) {
         constexpr std::size_t kMaxHits = 512;
-        Hit hits[kMaxHits];
+        // Each entry is written before it is read; clearing 8 KiB would cost every visit.
+        std::array<Hit, kMaxHits> hits;  // NOLINT(cppcoreguidelines-pro-type-member-init)
         std::size_t count = 0;
         const bool fits =
             ForEachLiveSlot(parts->viewDead, 0, parts->view.size(), [&](std::size_t i) {
@@ -850,14 +854,15 @@ void VisitWalk(const EntityArray& order, const BitArray& dead, const ViewParts* 
                 if (count == kMaxHits) {
                     return false;
                 }
-                hits[count++] = Hit{parts->viewOrder[i], entity};
+                hits.at(count++) = Hit{parts->viewOrder[i], entity};
                 return true;
             });
         if (fits) {
-            std::sort(hits, hits + count,
+            const auto end = std::next(hits.begin(), static_cast<std::ptrdiff_t>(count));
+            std::sort(hits.begin(), end,
                       [](const Hit& a, const Hit& b) { return a.order < b.order; });
-            for (std::size_t k = 0; k < count; ++k) {
-                G2BsEntity* entity = hits[k].entity;
+            for (auto hit = hits.begin(); hit != end; ++hit) {
+                G2BsEntity* entity = hit->entity;
                 if (test(entity->GetBoundingBox()) && (!visit(entity) || revisionNow() != start)) {
                     return;
                 }
@@ -916,9 +921,8 @@ void UtG2DefaultModel::Compact()
         impl->order.push_back(entity);  // room reserved: no throw
         return true;
     });
-    std::sort(byAddress.begin(), byAddress.end(), [](const Hit& a, const Hit& b) {
-        return std::less<const G2BsEntity*>()(a.entity, b.entity);
-    });
+    std::sort(byAddress.begin(), byAddress.end(),
+              [](const Hit& a, const Hit& b) { return std::less<>()(a.entity, b.entity); });
     for (const Hit& hit : byAddress) {
         viewOf[hit.order] = static_cast<std::uint32_t>(impl->view.size());
         impl->view.push_back(hit.entity);
