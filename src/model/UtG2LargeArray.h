@@ -37,10 +37,12 @@ constexpr std::size_t LargeArrayReservedBytes(std::size_t bytes) noexcept
     return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
 }
 
-/// Raw storage of `bytes` bytes aligned for `alignment`, on huge pages from kLargePageBytes.
-inline void* AllocateLargeArray(std::size_t bytes, std::size_t alignment)
+/// Raw storage of `bytes` bytes aligned for `alignment`: on huge pages from `fromBytes` (at
+/// least kLargePageBytes), a plain allocation below.
+inline void* AllocateLargeArray(std::size_t bytes, std::size_t alignment,
+                                std::size_t fromBytes = kLargePageBytes)
 {
-    if (bytes < kLargePageBytes) {
+    if (bytes < fromBytes || bytes < kLargePageBytes) {
         if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
             return ::operator new(bytes, std::align_val_t(alignment));
         }
@@ -55,10 +57,12 @@ inline void* AllocateLargeArray(std::size_t bytes, std::size_t alignment)
     return memory;
 }
 
-/// Gives back storage from AllocateLargeArray with the same `bytes` and `alignment`.
-inline void FreeLargeArray(void* memory, std::size_t bytes, std::size_t alignment) noexcept
+/// Gives back storage from AllocateLargeArray with the same `bytes`, `alignment` and
+/// `fromBytes`.
+inline void FreeLargeArray(void* memory, std::size_t bytes, std::size_t alignment,
+                           std::size_t fromBytes = kLargePageBytes) noexcept
 {
-    if (bytes < kLargePageBytes) {
+    if (bytes < fromBytes || bytes < kLargePageBytes) {
         if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
             ::operator delete(memory, std::align_val_t(alignment));
         } else {
@@ -69,16 +73,23 @@ inline void FreeLargeArray(void* memory, std::size_t bytes, std::size_t alignmen
     ::operator delete(memory, std::align_val_t(kLargePageBytes));
 }
 
-/// A standard allocator over AllocateLargeArray, for std::vector and the models' own tables.
-/// Stateless: every instance frees what any other allocated.
-template <typename T>
+/// A standard allocator over AllocateLargeArray, for std::vector and the models' own tables:
+/// arrays of `FromBytes` or more go on huge pages. A caller whose arrays are many and middling
+/// raises `FromBytes`: rounding to whole 2 MiB pages costs memory that small arrays do not
+/// win back in time. Stateless: every instance frees what any other allocated.
+template <typename T, std::size_t FromBytes = kLargePageBytes>
 struct LargeArrayAllocator
 {
     using value_type = T;
+    template <typename U>
+    struct rebind
+    {
+        using other = LargeArrayAllocator<U, FromBytes>;
+    };
 
     LargeArrayAllocator() noexcept = default;
     template <typename U>
-    LargeArrayAllocator(const LargeArrayAllocator<U>& /*other*/) noexcept  // NOLINT: rebinding
+    LargeArrayAllocator(const LargeArrayAllocator<U, FromBytes>& /*other*/) noexcept  // NOLINT
     {}
 
     T* allocate(std::size_t count)
@@ -86,20 +97,20 @@ struct LargeArrayAllocator
         if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
             throw std::bad_array_new_length();
         }
-        return static_cast<T*>(AllocateLargeArray(count * sizeof(T), alignof(T)));
+        return static_cast<T*>(AllocateLargeArray(count * sizeof(T), alignof(T), FromBytes));
     }
     void deallocate(T* memory, std::size_t count) noexcept
     {
-        FreeLargeArray(memory, count * sizeof(T), alignof(T));
+        FreeLargeArray(memory, count * sizeof(T), alignof(T), FromBytes);
     }
 
     template <typename U>
-    bool operator==(const LargeArrayAllocator<U>& /*other*/) const noexcept
+    bool operator==(const LargeArrayAllocator<U, FromBytes>& /*other*/) const noexcept
     {
         return true;
     }
     template <typename U>
-    bool operator!=(const LargeArrayAllocator<U>& /*other*/) const noexcept
+    bool operator!=(const LargeArrayAllocator<U, FromBytes>& /*other*/) const noexcept
     {
         return false;
     }

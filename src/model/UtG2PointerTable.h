@@ -42,42 +42,7 @@ inline constexpr std::size_t kHugeArrayFromBytes = std::size_t(16) << 20;
 
 /// The models' allocator for their large arrays: huge pages from kHugeArrayFromBytes.
 template <typename T>
-struct ModelArrayAllocator
-{
-    using value_type = T;
-
-    ModelArrayAllocator() noexcept = default;
-    template <typename U>
-    ModelArrayAllocator(const ModelArrayAllocator<U>& /*other*/) noexcept  // NOLINT: rebinding
-    {}
-
-    T* allocate(std::size_t count)
-    {
-        if (count >= kHugeArrayFromBytes / sizeof(T)) {
-            return LargeArrayAllocator<T>().allocate(count);
-        }
-        return static_cast<T*>(::operator new(count * sizeof(T)));
-    }
-    void deallocate(T* memory, std::size_t count) noexcept
-    {
-        if (count >= kHugeArrayFromBytes / sizeof(T)) {
-            LargeArrayAllocator<T>().deallocate(memory, count);
-        } else {
-            ::operator delete(memory);
-        }
-    }
-
-    template <typename U>
-    bool operator==(const ModelArrayAllocator<U>& /*other*/) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const ModelArrayAllocator<U>& /*other*/) const noexcept
-    {
-        return false;
-    }
-};
+using ModelArrayAllocator = LargeArrayAllocator<T, kHugeArrayFromBytes>;
 
 template <typename Value>
 class PointerTable
