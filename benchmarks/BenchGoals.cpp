@@ -396,9 +396,9 @@ void LinearWalkGoal(benchmark::State& state, const DataSet& data)
                 {"DefaultModel", "PointerArray"},
                 {"DefaultModel", "FlatBranchFree"},
                 {"DefaultModel", "FlatAvx2"}});
-    // The bytes a walk of the model must read, per entity: its list node (24 bytes, from the
-    // pool) and the cache line holding the entity's box (the entities are 64-byte heap chunks).
-    const double bytes = static_cast<double>(data.n) * (24.0 + 64.0) * static_cast<double>(data.smallWindows.size());
+    // The bytes a walk of the model must read, per entity: its pointer in the model's array
+    // (8 bytes) and the cache line holding the entity's box (the entities are 64-byte chunks).
+    const double bytes = static_cast<double>(data.n) * (8.0 + 64.0) * static_cast<double>(data.smallWindows.size());
     const double floor = bytes / MachineFloors().bandwidth;
     state.counters["bandwidth_floor_us"] = floor * 1e6;
     state.counters["DefaultModel_over_bandwidth_floor"] = state.counters["DefaultModel_us"] / (floor * 1e6);

@@ -297,8 +297,8 @@ def goal_lines(rep, add, frame_path=None):
             " buffer), random dependent load %.0f ns (one random cycle through 256 MiB)." % (bw, lat))
         floor = goal_counter(rep, "uniform", "LinearWalk", "bandwidth_floor_us")
         if floor is not None:
-            add("The default model's small-window walk must read 88 bytes per entity (its 24-byte list node"
-                " and the 64-byte chunk holding the entity's box): %s for the 8 windows of a pass at that"
+            add("The default model's small-window walk must read 72 bytes per entity (its 8-byte pointer"
+                " in the model's array and the 64-byte chunk holding the entity's box): %s for the 8 windows of a pass at that"
                 " bandwidth (default model / that floor: %s)." %
                 (fmt_time(floor), fmt_ratio(goal_counter(rep, "uniform", "LinearWalk",
                                                          "DefaultModel_over_bandwidth_floor"))))
