@@ -60,8 +60,7 @@ print("frame goal: %d loose segments %.2f ms, %d (every tenth) %.2f ms (medians 
 print("frame goal: ratio %.2fx (goal <= 1.5x): %s" % (ratio, "met" if ratio <= 1.5 else "not met"))
 PY
     # With PIXELS=1: the pixels where the exported view differs from the one drawn without
-    # levels of detail. (g2d-viewer --export-view draws with its default level of detail and
-    # does not take --no-lod yet, so today both pictures are the same drawing.)
+    # levels of detail (--export-view with and without --no-lod).
     if [[ "${PIXELS:-0}" == 1 ]]; then
         local shots differ
         shots=$(mktemp -d)
