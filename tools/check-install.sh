@@ -11,7 +11,7 @@
 #   - the installed tools (g2d-import, g2d-export, g2d-viewer) run from the prefix through
 #     their RUNPATH;
 #   - add_subdirectory (vendored): only the libraries build, static unless BUILD_SHARED_LIBS;
-#     QRUTGEOM2D_BUILD_INDEX=ON fails without Boost, OFF builds no index;
+#     QRUTGEOM2D_BUILD_INDEX=ON builds the index without Boost, OFF builds none;
 #   - FetchContent: a host that installs its program runs it from its install folder, with
 #     the default static libraries and with shared ones installed beside it;
 #   - each installed shared library exports only the library's own names.
@@ -130,7 +130,7 @@ if ((has_index)); then
         || { cat "$work/log"; echo "FAILED: no clear message for the missing component"; exit 1; }
     echo "ok: COMPONENTS Index fails cleanly where the index is not installed"
 else
-    echo "note: the index was not installed (no Boost headers); its checks are skipped"
+    echo "note: the index was not installed (QRUTGEOM2D_BUILD_INDEX=OFF); its checks are skipped"
 fi
 
 # pkg-config: the host passes the library folder as its RUNPATH, as for any non-system prefix.
@@ -191,19 +191,19 @@ if ((built)); then
         exit 0
     fi
 
-    # QRUTGEOM2D_BUILD_INDEX: ON without Boost fails the configure and says why; OFF builds none.
-    if cmake -S tests/subproject -B "$work/sub-on" -G Ninja -DQRUTGEOM2D_SOURCE_DIR="$src" \
-        -DQRUTGEOM2D_BUILD_INDEX=ON -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON >"$work/log" 2>&1; then
-        echo "FAILED: QRUTGEOM2D_BUILD_INDEX=ON configured without Boost"; exit 1
+    # QRUTGEOM2D_BUILD_INDEX: ON builds the index with nothing beyond the standard library (Boost
+    # out of sight); OFF builds none.
+    quiet cmake -S tests/subproject -B "$work/sub-on" -G Ninja -DQRUTGEOM2D_SOURCE_DIR="$src" \
+        -DQRUTGEOM2D_BUILD_INDEX=ON -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON
+    if ! cmake --build "$work/sub-on" --target help | grep -q QrUtGeom2DIndex; then
+        echo "FAILED: QRUTGEOM2D_BUILD_INDEX=ON defines no index"; exit 1
     fi
-    tr -s ' \n' ' ' <"$work/log" | grep -q "QRUTGEOM2D_BUILD_INDEX is ON but Boost's headers" \
-        || { cat "$work/log"; echo "FAILED: no clear message for QRUTGEOM2D_BUILD_INDEX=ON"; exit 1; }
     quiet cmake -S tests/subproject -B "$work/sub-off" -G Ninja -DQRUTGEOM2D_SOURCE_DIR="$src" \
         -DQRUTGEOM2D_BUILD_INDEX=OFF
     if cmake --build "$work/sub-off" --target help | grep -q QrUtGeom2DIndex; then
         echo "FAILED: QRUTGEOM2D_BUILD_INDEX=OFF still defines the index"; exit 1
     fi
-    echo "ok: QRUTGEOM2D_BUILD_INDEX=ON fails without Boost, OFF builds no index"
+    echo "ok: QRUTGEOM2D_BUILD_INDEX=ON builds the index without Boost, OFF builds none"
 
     # FetchContent: the host installs its program and runs it from the install folder, where
     # the build folder is gone.
