@@ -16,21 +16,15 @@
 #include "ExShapes.h"
 #include "UtG2DefaultModel.h"
 #include "UtG2IndexedModel.h"
+#include "support/Boxes.h"
+
+using testsupport::Box;
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 using Points = std::vector<ZnV2DT<float>>;
-
-ZnMB2DT<float> Box(float x1, float y1, float x2, float y2)
-{
-    ZnMB2DT<float> box;
-    box.min = ZnV2DT<float>(x1, y1);
-    box.max = ZnV2DT<float>(x2, y2);
-    box.valid = true;
-    return box;
-}
 
 bool Finite(const ZnV2DT<float>& p)
 {
@@ -50,25 +44,45 @@ TEST(ShapeBox, FinitePointsDecideTheBoxOnBothModels)
         float pickX, pickY;    // a point on the outline (when not empty)
     };
     const std::vector<Row> rows = {
-        {"polyline, NaN first point", [] { return new ExPolyline(Points{{kNaN, kNaN}, {1, 1}, {3, 2}}); },
+        {"polyline, NaN first point",
+         [] {
+             return new ExPolyline(Points{{kNaN, kNaN}, {1, 1}, {3, 2}});
+         },
          false, 1, 1, 3, 2, 2, 1.5F},
-        {"polyline, NaN first coordinate", [] { return new ExPolyline(Points{{kNaN, 5}, {1, 1}, {3, 2}}); },
+        {"polyline, NaN first coordinate",
+         [] {
+             return new ExPolyline(Points{{kNaN, 5}, {1, 1}, {3, 2}});
+         },
          false, 1, 1, 3, 2, 3, 2},
-        {"polyline, infinity inside", [] { return new ExPolyline(Points{{0, 0}, {1, 1}, {kInf, 2}, {4, 4}}); },
+        {"polyline, infinity inside",
+         [] {
+             return new ExPolyline(Points{{0, 0}, {1, 1}, {kInf, 2}, {4, 4}});
+         },
          false, 0, 0, 4, 4, 0.5F, 0.5F},
-        {"polyline, NaN last point", [] { return new ExPolyline(Points{{0, 0}, {2, 2}, {kNaN, 1}}); },
+        {"polyline, NaN last point",
+         [] {
+             return new ExPolyline(Points{{0, 0}, {2, 2}, {kNaN, 1}});
+         },
          false, 0, 0, 2, 2, 1, 1},
-        {"polyline, no finite point", [] { return new ExPolyline(Points{{kNaN, kNaN}, {kInf, 1}}); },
+        {"polyline, no finite point",
+         [] {
+             return new ExPolyline(Points{{kNaN, kNaN}, {kInf, 1}});
+         },
          true, 0, 0, 0, 0, 0, 0},
         {"polyline, no point", [] { return new ExPolyline(Points{}); }, true, 0, 0, 0, 0, 0, 0},
-        {"segment, NaN start", [] { return new ExSegment(kNaN, 0, 2, 3); }, false, 2, 3, 2, 3, 2, 3},
-        {"segment, both ends NaN", [] { return new ExSegment(kNaN, 0, 1, kNaN); }, true, 0, 0, 0, 0, 0, 0},
-        {"rectangle, x1 NaN", [] { return new ExRectangle(kNaN, 1, 4, 3); }, false, 4, 1, 4, 3, 4, 2},
+        {"segment, NaN start", [] { return new ExSegment(kNaN, 0, 2, 3); }, false, 2, 3, 2, 3, 2,
+         3},
+        {"segment, both ends NaN", [] { return new ExSegment(kNaN, 0, 1, kNaN); }, true, 0, 0, 0, 0,
+         0, 0},
+        {"rectangle, x1 NaN", [] { return new ExRectangle(kNaN, 1, 4, 3); }, false, 4, 1, 4, 3, 4,
+         2},
         {"circle, NaN radius", [] { return new ExCircle(1, 1, kNaN); }, true, 0, 0, 0, 0, 0, 0},
-        {"circle, infinite centre", [] { return new ExCircle(kInf, 1, 1); }, true, 0, 0, 0, 0, 0, 0},
+        {"circle, infinite centre", [] { return new ExCircle(kInf, 1, 1); }, true, 0, 0, 0, 0, 0,
+         0},
         {"circle, finite", [] { return new ExCircle(1, 1, 1); }, false, 0, 0, 2, 2, 2, 1},
         {"arc, NaN radius", [] { return new ExArc(1, 1, kNaN, 0, 90); }, true, 0, 0, 0, 0, 0, 0},
-        {"text, NaN position", [] { return new ExText(kNaN, 0, 1, 0, "A"); }, true, 0, 0, 0, 0, 0, 0},
+        {"text, NaN position", [] { return new ExText(kNaN, 0, 1, 0, "A"); }, true, 0, 0, 0, 0, 0,
+         0},
         {"feature of no shape", [] { return new ExFeature(); }, true, 0, 0, 0, 0, 0, 0},
         {"feature of a polyline with a NaN first point",
          [] {

@@ -16,21 +16,15 @@
 #include "IndexTestSupport.h"
 #include "UtG2DefaultModel.h"
 #include "UtG2IndexedModel.h"
+#include "support/Boxes.h"
 
 using indextest::IdOf;
 using indextest::Ids;
 using indextest::TestBox;
 
-namespace {
+using testsupport::Box;
 
-ZnMB2DT<float> Box(float x1, float y1, float x2, float y2)
-{
-    ZnMB2DT<float> box;
-    box.min = ZnV2DT<float>(x1, y1);
-    box.max = ZnV2DT<float>(x2, y2);
-    box.valid = true;
-    return box;
-}
+namespace {
 
 const ZnMB2DT<float> kWindow = Box(-1, -1, 20, 20);
 
@@ -270,9 +264,8 @@ TEST(VisitChange, ConstFormsEarlyExitAndAnyCallable)
         });
         EXPECT_EQ(seen, expected);
         int overlapping = 0;
-        reader.ForEachOverlapedOn(Box(2, 2, 6, 6), [&overlapping](const G2BsEntity*) {
-            ++overlapping;
-        });
+        reader.ForEachOverlapedOn(Box(2, 2, 6, 6),
+                                  [&overlapping](const G2BsEntity*) { ++overlapping; });
         EXPECT_EQ(overlapping, 6);  // ids 1 to 6 touch or overlap the window
 
         // Early exit: the callable returns false at id 3 (a plain function, const form).
@@ -332,8 +325,7 @@ TEST(VisitChange, AssignmentThroughABaseReferenceGoesThroughTheDerivedAdd)
     EXPECT_EQ(target.adds, 10) << "every clone went through the derived Add";
     EXPECT_TRUE(heard.log.empty()) << "assignment announces nothing";
     EXPECT_EQ(Ids(target.GetAllElements()), Ids(source.GetAllElements()));
-    EXPECT_EQ(Ids(target.GetElementsOverlapedOn(Box(2, 2, 3, 3))),
-              (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Ids(target.GetElementsOverlapedOn(Box(2, 2, 3, 3))), (std::vector<int>{1, 2, 3}));
 
     // Through the indexed model's own assignment too.
     CountingModel other;

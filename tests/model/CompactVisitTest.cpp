@@ -15,25 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "support/FailingAllocator.h"
 #include "ModelTestSupport.h"
 #include "UtG2DefaultModel.h"
+#include "support/Boxes.h"
+#include "support/FailingAllocator.h"
 
 using modeltest::CountingObserver;
 using modeltest::Names;
 using modeltest::Probe;
 using List = std::list<G2BsEntity*>;
 
-namespace {
+using testsupport::Box;
 
-ZnMB2DT<float> Box(float x1, float y1, float x2, float y2)
-{
-    ZnMB2DT<float> box;
-    box.min = ZnV2DT<float>(x1, y1);
-    box.max = ZnV2DT<float>(x2, y2);
-    box.valid = true;
-    return box;
-}
+namespace {
 
 // Everything a host can observe of a model, for before/after comparisons.
 struct Snapshot
@@ -53,8 +47,8 @@ struct Snapshot
 
 const std::vector<ZnMB2DT<float>>& Windows()
 {
-    static const std::vector<ZnMB2DT<float>> windows = {
-        Box(0, 0, 10, 10), Box(5, 5, 30, 12), Box(-1, -1, 100, 100), Box(40, 40, 41, 41)};
+    static const std::vector<ZnMB2DT<float>> windows = {Box(0, 0, 10, 10), Box(5, 5, 30, 12),
+                                                        Box(-1, -1, 100, 100), Box(40, 40, 41, 41)};
     return windows;
 }
 
@@ -234,7 +228,8 @@ TEST_F(CompactVisitTest, VisitorThatChangesQueriesOrThrows)
 
     // Queries from inside the callable.
     std::size_t inner = 0;
-    model.ForEachIncludedIn(all, [&](G2BsEntity*) { inner += model.GetElementsOverlapedOn(all).size(); });
+    model.ForEachIncludedIn(
+        all, [&](G2BsEntity*) { inner += model.GetElementsOverlapedOn(all).size(); });
     EXPECT_EQ(inner, 5U * 5U);
 
     // A throwing callable: the exception reaches the caller, the model is unchanged.

@@ -21,20 +21,14 @@
 #include "BsObjectFactory.h"
 #include "ModelTestSupport.h"
 #include "UtG2DefaultModel.h"
+#include "support/Boxes.h"
 
 using modeltest::Names;
 using modeltest::Probe;
 
-namespace {
+using testsupport::Box;
 
-ZnMB2DT<float> Box(float x1, float y1, float x2, float y2)
-{
-    ZnMB2DT<float> box;
-    box.min = ZnV2DT<float>(x1, y1);
-    box.max = ZnV2DT<float>(x2, y2);
-    box.valid = true;
-    return box;
-}
+namespace {
 
 // Windows from a few entities to all of them.
 const std::vector<ZnMB2DT<float>>& Windows()
