@@ -691,7 +691,7 @@ bool UtG2DefaultModel::Add(G2BsEntity* entity)
 
 bool UtG2DefaultModel::Attach(G2BsEntity* entity)
 {
-    if (entity == nullptr) {
+    if (!utg2::PointerTable<Place>::Keyable(entity)) {  // null, or no entity's (misaligned)
         return false;
     }
     if (entity == m_Impl->fresh) {
@@ -720,7 +720,9 @@ G2BsEntity* UtG2DefaultModel::Remove(G2BsEntity* entity)
     if (Detach(entity) == nullptr) {
         return nullptr;
     }
-    NotityAll(RedrawMessage());
+    if (!m_Listeners.empty()) {  // nobody to tell: the announcement would do nothing
+        NotityAll(RedrawMessage());
+    }
     return entity;
 }
 

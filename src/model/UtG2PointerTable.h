@@ -3,7 +3,15 @@
 // table from entity pointer to one small value, used by both models for their O(1) membership
 // tests. Robin Hood linear probing (an entry displaced further from its home slot takes the
 // place of one displaced less), so that a search for a missing key stops after about as many
-// probes as a search for a present one; backward-shift deletion, so no tombstones.
+// probes as a search for a present one. A search compares the first slots from the key's home
+// all at once, so that finding a held key costs no mispredicted branch after the slots' load.
+// Erasing marks the entry's slot a grave (its key's lowest bit set: no entity pointer has it,
+// as entities are aligned), which searches pass over as the entry they held: an erase writes
+// one slot and reads no other (benchmark Goal/uniform/Remove). An insertion takes the first
+// grave on its way that lies no further from its home than the insertion is from its own (a
+// re-inserted key finds its own grave); when insertions need the room the graves take, the
+// graves are swept out in one pass over the slots, in place (the backward shifts that erasing
+// them one by one would have made), or go with a growth.
 //
 // Memory: the table is at most 4/5 full. It grows by half, not by doubling, so the bytes per
 // entity stay within one band at every size instead of stepping up 2x after each power of two:
@@ -21,6 +29,7 @@
 #ifndef QRUTGEOM2D_UTG2POINTERTABLE_H
 #define QRUTGEOM2D_UTG2POINTERTABLE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,26 +83,50 @@ public:
         std::swap(m_Slots, other.m_Slots);
         std::swap(m_Capacity, other.m_Capacity);
         std::swap(m_Size, other.m_Size);
+        std::swap(m_Graves, other.m_Graves);
         std::swap(m_Blank, other.m_Blank);
     }
 
     std::size_t Size() const { return m_Size; }
     std::size_t Capacity() const { return m_Capacity; }
+    /// Erased entries whose slots are not swept out yet.
+    std::size_t Graves() const { return m_Graves; }
 
-    /// The slot holding `key`, or null (always null for a null key).
+    /// Whether `key` can be a key: not null, and its lowest bit clear (that of every entity
+    /// pointer; the table marks erased slots with it).
+    static bool Keyable(const G2BsEntity* key)
+    {
+        return key != nullptr && (reinterpret_cast<std::uintptr_t>(key) & kGraveBit) == 0;
+    }
+
+    /// The slot holding `key`, or null (always null for a key that is not Keyable).
     Slot* Find(const G2BsEntity* key) const
     {
-        if (key == nullptr || m_Size == 0) {
+        if (!Keyable(key) || m_Size == 0) {
             return nullptr;
         }
         std::size_t i = Home(key);
+        // Nearly every held key sits within a few slots of its home: those are compared all
+        // at once, with no branch on what each holds, so that the only branch after the
+        // (usually missing) load of the home slot is almost always taken the same way. A grave
+        // never matches: its key has the grave bit set.
+        if (i + kWindow <= m_Capacity) {
+            const Slot* window = m_Slots + i;
+            unsigned found = 0;
+            for (unsigned k = 0; k < kWindow; ++k) {
+                found |= static_cast<unsigned>(window[k].key == key) << k;
+            }
+            if (found != 0) {
+                return m_Slots + i + LowestBit(found);
+            }
+        }
         for (std::size_t distance = 0;; ++distance) {
             Slot& slot = m_Slots[i];
             if (slot.key == key) {
                 return &slot;
             }
-            // An empty slot, or a resident closer to its home than we are to ours: a present
-            // key would have taken this place.
+            // An empty slot, or a resident (a grave counts as the entry it held) closer to its
+            // home than we are to ours: a present key would have taken this place.
             if (slot.key == nullptr || Distance(slot.key, i) < distance) {
                 return nullptr;
             }
@@ -114,8 +147,8 @@ public:
 #endif
     }
 
-    /// Starts fetching the home slot of `key` and the cache line after it: for an Erase of
-    /// it right after the Find, whose backward shift reads the slots that follow.
+    /// Starts fetching the home slot of `key` and the cache line after it: for a Find that
+    /// compares the slots after the home too, right after this.
     void PrefetchForErase(const G2BsEntity* key) const
     {
 #if defined(__GNUC__) || defined(__clang__)
@@ -129,10 +162,15 @@ public:
 #endif
     }
 
-    /// Makes room for `count` entries; may throw std::bad_alloc, leaving the table as it was.
+    /// Makes room for `count` entries (sweeping the graves out when they take that room);
+    /// may throw std::bad_alloc, leaving the entries as they were.
     void Reserve(std::size_t count)
     {
+        if (count + m_Graves <= MaxSize(m_Capacity)) {
+            return;
+        }
         if (count <= MaxSize(m_Capacity)) {
+            SweepGraves();
             return;
         }
         std::size_t capacity = m_Capacity < kMinSlots ? kMinSlots : m_Capacity;
@@ -142,7 +180,7 @@ public:
         Rehash(capacity);
     }
 
-    /// Adds `key`, which must not be in the table and not be null. May throw std::bad_alloc
+    /// Adds `key`, which must not be in the table and be Keyable. May throw std::bad_alloc
     /// (growing), leaving the table as it was.
     void Insert(G2BsEntity* key, Value value)
     {
@@ -152,7 +190,7 @@ public:
         ++m_Size;
     }
 
-    /// Adds `key` (not null) unless it is in the table already, with one probe sequence for
+    /// Adds `key` (Keyable) unless it is in the table already, with one probe sequence for
     /// both; true when added. May throw std::bad_alloc (growing), leaving the table as it was;
     /// never throws when room for one more entry was reserved.
     bool InsertIfAbsent(G2BsEntity* key, Value value)
@@ -167,7 +205,7 @@ public:
     }
 
     /// Adds `count` entries, entry i being {keyAt(i), valueAt(i)} (keys not null), as
-    /// InsertIfAbsent on each in turn would: an entry whose key is in the table already, or
+    /// InsertIfAbsent on each in turn would (keys Keyable): an entry whose key is in the table already, or
     /// came earlier in the batch, is not added, and `refused(i)` is called for it. Room for
     /// all of them must have been reserved: never throws. A large batch goes in grouped by
     /// region of the table (about 32 KiB of slots a region, each group in batch order), so
@@ -251,16 +289,12 @@ public:
         }
     }
 
-    /// Removes the entry of a slot returned by Find. Never throws.
+    /// Removes the entry of a slot returned by Find: marks the slot a grave. Never throws.
     void Erase(Slot* slot) noexcept
     {
-        std::size_t hole = static_cast<std::size_t>(slot - m_Slots);
-        for (std::size_t j = Next(hole);
-             m_Slots[j].key != nullptr && Distance(m_Slots[j].key, j) > 0; j = Next(j)) {
-            m_Slots[hole] = std::move(m_Slots[j]);
-            hole = j;
-        }
-        m_Slots[hole] = Slot{};
+        slot->key = reinterpret_cast<G2BsEntity*>(reinterpret_cast<std::uintptr_t>(slot->key) |
+                                                  kGraveBit);
+        ++m_Graves;
         --m_Size;
         if (m_Capacity > kMinSlots && m_Size < m_Capacity / 5) {
             Shrink();
@@ -274,6 +308,7 @@ public:
         m_Slots = nullptr;
         m_Capacity = 0;
         m_Size = 0;
+        m_Graves = 0;
         m_Blank = false;
     }
 
@@ -282,7 +317,7 @@ public:
     void ForEach(F&& f) const
     {
         for (std::size_t i = 0; i < m_Capacity && m_Size != 0; ++i) {
-            if (m_Slots[i].key != nullptr) {
+            if (Keyable(m_Slots[i].key)) {
                 f(m_Slots[i]);
             }
         }
@@ -294,7 +329,7 @@ public:
     {
         std::size_t total = 0;
         for (std::size_t i = 0; i < m_Capacity && m_Size != 0; ++i) {
-            if (m_Slots[i].key != nullptr) {
+            if (Keyable(m_Slots[i].key)) {
                 total += Distance(m_Slots[i].key, i);
             }
         }
@@ -309,6 +344,61 @@ public:
 
 private:
     static constexpr std::size_t kMinSlots = 16;
+    /// The bit of a key that marks its slot a grave.
+    static constexpr std::uintptr_t kGraveBit = 1;
+    /// Slots from the home on that Find compares at once.
+    static constexpr unsigned kWindow = 4;
+
+    static unsigned LowestBit(unsigned bits)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return static_cast<unsigned>(__builtin_ctz(bits));
+#else
+        unsigned k = 0;
+        for (; (bits & 1U) == 0; bits >>= 1) {
+            ++k;
+        }
+        return k;
+#endif
+    }
+
+    // Empties every grave, moving each entry after it back towards its home as far as the
+    // emptied slots allow: the table that erasing the graves' entries by backward shift would
+    // have left (entries keep their order, so each stays found). One pass over the slots, from
+    // an empty one (there is one: the table is at most 4/5 full, graves included).
+    void SweepGraves() noexcept
+    {
+        if (m_Graves == 0) {
+            return;
+        }
+        std::size_t start = 0;
+        while (m_Slots[start].key != nullptr) {
+            ++start;
+        }
+        // Positions counted on from `start` without wrapping; `free` is the first slot the
+        // next entry may move back to.
+        std::size_t free = start + 1;
+        for (std::size_t at = start + 1; at < start + m_Capacity; ++at) {
+            const std::size_t i = at < m_Capacity ? at : at - m_Capacity;
+            Slot& slot = m_Slots[i];
+            if (slot.key == nullptr) {
+                free = at + 1;
+                continue;
+            }
+            if (!Keyable(slot.key)) {
+                slot = Slot{};
+                continue;
+            }
+            const std::size_t back = std::min(Distance(slot.key, i), at - free);
+            if (back != 0) {
+                const std::size_t to = at - back;
+                m_Slots[to < m_Capacity ? to : to - m_Capacity] = slot;
+                slot = Slot{};
+            }
+            free = at - back + 1;
+        }
+        m_Graves = 0;
+    }
 
     using Allocator = ModelArrayAllocator<Slot>;
 
@@ -334,6 +424,7 @@ private:
         Slot* slots = Allocator().allocate(capacity);  // may throw: nothing changed yet
         Slot* old = std::exchange(m_Slots, slots);
         const std::size_t oldCapacity = std::exchange(m_Capacity, capacity);
+        m_Graves = 0;  // the graves stay behind
         if (m_Size == 0) {
             m_Blank = true;  // cleared when the first entry goes in
             Free(old, oldCapacity);
@@ -344,10 +435,10 @@ private:
         // The new homes are hashed, so each placement misses the cache: fetch a few ahead.
         constexpr std::size_t kAhead = 16;
         for (std::size_t i = 0; i < oldCapacity; ++i) {
-            if (i + kAhead < oldCapacity && old[i + kAhead].key != nullptr) {
+            if (i + kAhead < oldCapacity && Keyable(old[i + kAhead].key)) {
                 Prefetch(old[i + kAhead].key);
             }
-            if (old[i].key != nullptr) {
+            if (Keyable(old[i].key)) {
                 Place(old[i], false);
             }
         }
@@ -363,9 +454,10 @@ private:
     // hash. A single multiply keeps the high bits of a product, in which pointers at a stride
     // with a large power of two in it (allocations in slabs, in arrays of big objects) fall
     // on few homes and pile up.
+    // A grave hashes as the key it held.
     static std::uint32_t Hash(const G2BsEntity* key)
     {
-        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) & ~kGraveBit);
         h ^= h >> 33;
         h *= 0xFF51AFD7ED558CCDULL;
         h ^= h >> 33;
@@ -404,13 +496,25 @@ private:
     // Puts `entry` in its place (room is there). With `unique`, first looks along the same
     // probes for its key: a present key sits before the first resident closer to its home than
     // the probe is (there the entry would displace it) and before the first empty slot. False,
-    // changing nothing, when the key is there.
+    // changing nothing, when the key is there. The entry takes the first grave on its way that
+    // is no further from its home than the probe is (every key whose search passes there still
+    // finds a resident at least as far from home as the grave was), once the key is known to
+    // be absent.
     bool Place(Slot entry, bool unique)
     {
         std::size_t i = Home(entry.key);
+        Slot* grave = nullptr;
+        auto bury = [this, &entry](Slot* at) {
+            *at = entry;
+            --m_Graves;
+            return true;
+        };
         for (std::size_t distance = 0;; ++distance) {
             Slot& slot = m_Slots[i];
             if (slot.key == nullptr) {
+                if (grave != nullptr) {
+                    return bury(grave);
+                }
                 slot = entry;
                 return true;
             }
@@ -418,7 +522,17 @@ private:
                 return false;
             }
             const std::size_t resident = Distance(slot.key, i);
-            if (resident < distance) {
+            if (!Keyable(slot.key)) {
+                if (grave == nullptr && resident <= distance) {
+                    grave = &slot;
+                }
+                if (grave != nullptr && (!unique || resident < distance)) {
+                    return bury(grave);  // (resident < distance: the key cannot lie further)
+                }
+            } else if (resident < distance) {
+                if (grave != nullptr) {
+                    return bury(grave);  // the key cannot lie further
+                }
                 std::swap(slot, entry);
                 distance = resident;
                 unique = false;  // carrying a resident now, which is held once
@@ -430,6 +544,7 @@ private:
     Slot* m_Slots = nullptr;
     std::size_t m_Capacity = 0;  ///< slots in m_Slots (any count, at most 2^32)
     std::size_t m_Size = 0;      ///< entries held
+    std::size_t m_Graves = 0;    ///< slots marked graves
     bool m_Blank = false;        ///< the slots' memory is taken but not yet cleared (empty table)
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <random>
@@ -93,6 +94,20 @@ TEST_F(DefaultModelTest, AddAndRemoveOfAPointerAnnounceOnlyWhatChanged)
     EXPECT_EQ(observer.messages.size(), 3U);
     EXPECT_TRUE(ledger.destroyed.empty());
     EXPECT_EQ(a->Name(), "A");
+
+    // A misaligned pointer is no entity's: refused by Add, never held, never removed, and
+    // never dereferenced; among them the bit pattern that marks a's erased table slot.
+    for (G2BsEntity* entity : {static_cast<G2BsEntity*>(a), static_cast<G2BsEntity*>(b)}) {
+        for (const std::uintptr_t offset : {1U, 3U, 7U}) {
+            auto* odd = reinterpret_cast<G2BsEntity*>(  // NOLINT: never dereferenced
+                reinterpret_cast<std::uintptr_t>(entity) + offset);
+            EXPECT_FALSE(model.Add(odd));
+            EXPECT_FALSE(model.Exist(odd));
+            EXPECT_EQ(model.Remove(odd), nullptr);
+        }
+    }
+    EXPECT_EQ(observer.messages.size(), 3U);
+    EXPECT_EQ(Names(model.GetAllElements()), (Strings{"B"}));
     delete a;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "../../src/model/UtG2PointerTable.h"
@@ -145,5 +146,104 @@ TEST(PointerTable, BatchInsertionMatchesOneByOne)
             ASSERT_NE(batch.Find(key), nullptr);
             EXPECT_EQ(batch.Find(key)->value, single.Find(key)->value);
         }
+    }
+}
+
+// Erasing marks a slot a grave: later searches pass over it as the entry it held, insertions
+// take graves on their way, and once the graves take the room insertions need they are swept
+// out in place. Random insertions and erasures over a pool of keys, checked against a plain
+// set after every step and in full every few hundred, with the table near its fill so that
+// graves are taken, swept, grown past and shrunk away many times.
+TEST(PointerTable, GravesKeepEveryEntryFoundThroughSweepsAndGrowth)
+{
+    constexpr std::size_t kPool = 6000;
+    const std::vector<G2BsEntity*> keys = Strided(kPool, 48);
+    std::vector<int> held(kPool, -1);  // the value held for each pool key, -1: not held
+    std::size_t count = 0;
+    utg2::PointerTable<int> table;
+    std::mt19937_64 rng(0x6EA7E5ULL);
+    int sweeps = 0;
+    int reused = 0;
+    for (int step = 0; step < 200000; ++step) {
+        // The target size swings between about 300 and 4000 entries.
+        const std::size_t target = 300 + static_cast<std::size_t>((step / 20000) % 2 == 0
+                                                                      ? (step % 20000) / 5
+                                                                      : 4000 - (step % 20000) / 5);
+        const std::size_t k = rng() % kPool;
+        const std::size_t gravesBefore = table.Graves();
+        const std::size_t capacityBefore = table.Capacity();
+        if (held[k] < 0 && count < target) {
+            const bool added = table.InsertIfAbsent(keys[k], step);
+            ASSERT_TRUE(added);
+            held[k] = step;
+            ++count;
+            if (table.Capacity() == capacityBefore && gravesBefore != 0) {
+                sweeps += table.Graves() == 0 ? 1 : 0;
+                reused += table.Graves() + 1 == gravesBefore ? 1 : 0;
+            }
+        } else if (held[k] >= 0) {
+            ASSERT_FALSE(table.InsertIfAbsent(keys[k], -2)) << "held already";
+            if (count > target || rng() % 2 == 0) {
+                auto* slot = table.Find(keys[k]);
+                ASSERT_NE(slot, nullptr);
+                table.Erase(slot);
+                held[k] = -1;
+                --count;
+            }
+        }
+        ASSERT_EQ(table.Size(), count);
+        ASSERT_LE(table.Size() + table.Graves(), table.Capacity() - table.Capacity() / 5)
+            << "at most 4/5 full, graves included";
+        const auto* found = table.Find(keys[k]);
+        ASSERT_EQ(found != nullptr, held[k] >= 0) << "step " << step;
+        if (found != nullptr) {
+            ASSERT_EQ(found->value, held[k]);
+        }
+        if (step % 500 == 0) {
+            for (std::size_t j = 0; j < kPool; ++j) {
+                const auto* slot = table.Find(keys[j]);
+                ASSERT_EQ(slot != nullptr, held[j] >= 0) << "key " << j << " at step " << step;
+                if (slot != nullptr) {
+                    ASSERT_EQ(slot->value, held[j]);
+                }
+            }
+        }
+    }
+    EXPECT_GE(sweeps, 3) << "graves swept out in place";
+    EXPECT_GE(reused, 100) << "insertions take graves";
+}
+
+// A grave's key has its lowest bit set: such a pointer is no entity's and is never found, even
+// where a grave holds exactly that bit pattern; a key put back after its erasure takes its own
+// grave.
+TEST(PointerTable, GraveBitsAreNeverFoundAndReinsertionTakesItsGrave)
+{
+    const std::vector<G2BsEntity*> keys = Strided(1000, 64);
+    utg2::PointerTable<int> table;
+    for (G2BsEntity* key : keys) {
+        table.Insert(key, 1);
+    }
+    for (std::size_t i = 0; i < keys.size(); i += 2) {
+        table.Erase(table.Find(keys[i]));
+    }
+    EXPECT_EQ(table.Graves(), keys.size() / 2);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto* marked = reinterpret_cast<G2BsEntity*>(  // NOLINT
+            reinterpret_cast<std::uintptr_t>(keys[i]) | 1U);
+        EXPECT_FALSE(utg2::PointerTable<int>::Keyable(marked));
+        EXPECT_EQ(table.Find(marked), nullptr) << i;
+        EXPECT_EQ(table.Find(keys[i]) != nullptr, i % 2 == 1) << i;
+    }
+    const std::size_t capacity = table.Capacity();
+    for (std::size_t i = 0; i < keys.size(); i += 2) {
+        const std::size_t graves = table.Graves();
+        ASSERT_TRUE(table.InsertIfAbsent(keys[i], 2));
+        EXPECT_EQ(table.Graves() + 1, graves) << "key " << i << " took a grave";
+    }
+    EXPECT_EQ(table.Capacity(), capacity);
+    EXPECT_EQ(table.Graves(), 0U);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_NE(table.Find(keys[i]), nullptr);
+        EXPECT_EQ(table.Find(keys[i])->value, i % 2 == 0 ? 2 : 1);
     }
 }
