@@ -110,15 +110,18 @@ public:
     /// caller.
     bool Add(const G2BsEntity& entity) override;
     /// Takes ownership of `entity`, appends it and announces "REDRAW". False, storing and
-    /// announcing nothing, for null or for an entity the model already holds (the caller keeps
-    /// it). Expected O(1).
+    /// announcing nothing, for null, for a misaligned pointer (no object's: its lowest bit is
+    /// set) or for an entity the model already holds (the caller keeps it). Expected O(1).
     bool Add(G2BsEntity* entity) override;
     /// Unlinks every entity whose box lies inside `box` (edges included) and hands them to
     /// the caller in model order. Announces nothing. The answer is built before anything is
     /// unlinked: under std::bad_alloc the model is left as it was.
     std::list<G2BsEntity*> Remove(const ZnMB2DT<float>& box) override;
     /// Unlinks `entity`, announces "REDRAW" and hands it back: the caller deletes it. Null,
-    /// announcing nothing, when the model does not hold it. Expected O(1).
+    /// announcing nothing, when the model does not hold it; `entity` is never dereferenced, so
+    /// a pointer the host has deleted already gets null too. Expected O(1): one probe of the
+    /// pointer table and one bit set (about 1x a `std::list` erase by iterator at 10^6,
+    /// benchmark Goal/uniform/Remove).
     G2BsEntity* Remove(G2BsEntity* entity) override;
     /// Whether the model holds `entity`. Expected O(1).
     bool Exist(G2BsEntity* entity) override;

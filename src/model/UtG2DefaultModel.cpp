@@ -161,7 +161,9 @@ void SortByOrder(std::vector<Hit>& hits)
 //   cached, so a removal costs one miss in the table and no other), squeezed out once the
 //   holes pass half of the array: a removal is O(1) amortised and a walk reads 8 bytes
 //   per entity besides the entity itself;
-// - `table`: each held entity to its place (slot in `order`, slot in `view`);
+// - `table`: each held entity to its place (slot in `order`, slot in `view`); a removal marks
+//   the entity's table slot a grave (see UtG2PointerTable.h) and its slot of `order` a hole,
+//   writing nothing else, and leaves the stale pointer in `order` for walks to skip by the bit;
 // - `view`, `viewOrder`, `viewDead`: after Compact, the entities then held sorted by address,
 //   each with its model position, so that a list query (and a visit of up to 512 hits)
 //   reads the entities front to back in memory and sorts its hits back into model order;

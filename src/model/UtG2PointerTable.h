@@ -205,9 +205,9 @@ public:
     }
 
     /// Adds `count` entries, entry i being {keyAt(i), valueAt(i)} (keys not null), as
-    /// InsertIfAbsent on each in turn would (keys Keyable): an entry whose key is in the table already, or
-    /// came earlier in the batch, is not added, and `refused(i)` is called for it. Room for
-    /// all of them must have been reserved: never throws. A large batch goes in grouped by
+    /// InsertIfAbsent on each in turn would (keys Keyable): an entry whose key is in the table
+    /// already, or came earlier in the batch, is not added, and `refused(i)` is called for it. Room
+    /// for all of them must have been reserved: never throws. A large batch goes in grouped by
     /// region of the table (about 32 KiB of slots a region, each group in batch order), so
     /// that the insertions hit the cache instead of missing once an entry; without the
     /// memory the grouping takes (16 bytes an entry, for the call), one by one.
@@ -292,8 +292,8 @@ public:
     /// Removes the entry of a slot returned by Find: marks the slot a grave. Never throws.
     void Erase(Slot* slot) noexcept
     {
-        slot->key = reinterpret_cast<G2BsEntity*>(reinterpret_cast<std::uintptr_t>(slot->key) |
-                                                  kGraveBit);
+        slot->key =
+            reinterpret_cast<G2BsEntity*>(reinterpret_cast<std::uintptr_t>(slot->key) | kGraveBit);
         ++m_Graves;
         --m_Size;
         if (m_Capacity > kMinSlots && m_Size < m_Capacity / 5) {

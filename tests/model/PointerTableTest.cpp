@@ -166,9 +166,9 @@ TEST(PointerTable, GravesKeepEveryEntryFoundThroughSweepsAndGrowth)
     int reused = 0;
     for (int step = 0; step < 200000; ++step) {
         // The target size swings between about 300 and 4000 entries.
-        const std::size_t target = 300 + static_cast<std::size_t>((step / 20000) % 2 == 0
-                                                                      ? (step % 20000) / 5
-                                                                      : 4000 - (step % 20000) / 5);
+        const std::size_t target =
+            300 + static_cast<std::size_t>((step / 20000) % 2 == 0 ? (step % 20000) / 5
+                                                                   : 4000 - (step % 20000) / 5);
         const std::size_t k = rng() % kPool;
         const std::size_t gravesBefore = table.Graves();
         const std::size_t capacityBefore = table.Capacity();
