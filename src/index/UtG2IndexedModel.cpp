@@ -376,9 +376,12 @@ private:
 
 // From entity to stamp, for Remove and Refresh: open addressing with linear probing over
 // stamps alone (4 bytes a slot); a slot's entity is read from the order array. At most 4/5
-// full: a build makes room for the adds its delta may take, so the table grows only when a
-// host adds many entities between builds. Deletion shifts later entries back, so there are
-// no tombstones.
+// full, graves included: a build makes room for the adds its delta may take, so the table
+// grows only when a host adds many entities between builds. Deletion leaves a grave (kGrave),
+// which searches pass over without reading the order array and insertions take: an erase
+// writes one slot, where shifting the later entries back would read the order array once for
+// each (a cache miss each, at 10^6). The graves go when the table is rebuilt, once they take
+// the room insertions need.
 class EntityTable
 {
 public:
@@ -387,8 +390,10 @@ public:
     /// Room for `count` entities without growing.
     void Reserve(std::size_t count, const Big<G2BsEntity*>& order)
     {
-        if (count * 5 > m_Slots.size() * 4) {
-            Rehash(std::max<std::size_t>(16, count * 5 / 4 + 1), order);
+        if ((count + m_Graves) * 5 > m_Slots.size() * 4) {
+            Rehash(
+                std::max<std::size_t>(std::max<std::size_t>(16, count * 5 / 4 + 1), m_Slots.size()),
+                order);
         }
     }
     std::size_t Find(const G2BsEntity* entity, const Big<G2BsEntity*>& order) const
@@ -401,7 +406,7 @@ public:
             if (s == kNone) {
                 return kNotFound;
             }
-            if (order[s] == entity) {
+            if (s != kGrave && order[s] == entity) {
                 return i;
             }
         }
@@ -410,36 +415,32 @@ public:
     /// Adds `stamp` for `entity`, which must not be in the table; may throw std::bad_alloc.
     void Insert(const G2BsEntity* entity, Stamp stamp, const Big<G2BsEntity*>& order)
     {
-        if ((m_Count + 1) * 5 > m_Slots.size() * 4) {
-            Reserve((m_Count + 1) * 3 / 2, order);  // grown by half: amortised O(1)
+        if ((m_Count + m_Graves + 1) * 5 > m_Slots.size() * 4) {
+            // Room for half as many again, the graves dropped: amortised O(1).
+            Rehash(std::max<std::size_t>(16, (m_Count + 1) * 3 / 2 * 5 / 4 + 1), order);
         }
         std::size_t i = Home(entity);
-        while (m_Slots[i] != kNone) {
+        while (m_Slots[i] != kNone && m_Slots[i] != kGrave) {
             i = Next(i);
         }
+        m_Graves -= m_Slots[i] == kGrave ? 1 : 0;
         m_Slots[i] = stamp;
         ++m_Count;
     }
-    /// Takes out the entry at `slot` (from Find); the entity must still be in `order`.
-    void Erase(std::size_t slot, const Big<G2BsEntity*>& order) noexcept
+    /// Takes out the entry at `slot` (from Find): leaves a grave. Never throws.
+    void Erase(std::size_t slot) noexcept
     {
-        std::size_t hole = slot;
-        for (std::size_t j = Next(hole); m_Slots[j] != kNone; j = Next(j)) {
-            const std::size_t home = Home(order[m_Slots[j]]);
-            // The entry at j may move back to the hole when its home does not lie in (hole, j].
-            const bool between = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
-            if (!between) {
-                m_Slots[hole] = m_Slots[j];
-                hole = j;
-            }
-        }
-        m_Slots[hole] = kNone;
+        m_Slots[slot] = kGrave;
+        ++m_Graves;
         --m_Count;
     }
 
 private:
+    static constexpr Stamp kGrave = kNone - 1;  ///< an erased entry (no stamp gets this high)
+
     Big<Stamp> m_Slots;
     std::size_t m_Count = 0;
+    std::size_t m_Graves = 0;  ///< slots holding kGrave
 
     std::size_t Home(const G2BsEntity* entity) const
     {
@@ -454,8 +455,9 @@ private:
     {
         Big<Stamp> old(capacity, kNone);
         old.swap(m_Slots);  // m_Slots: the new, empty table; old: the entries
+        m_Graves = 0;
         for (const Stamp s : old) {
-            if (s != kNone) {
+            if (s != kNone && s != kGrave) {
                 std::size_t i = Home(order[s]);
                 while (m_Slots[i] != kNone) {
                     i = Next(i);
@@ -874,7 +876,7 @@ struct Index
             return false;
         }
         const Stamp s = table.At(slot);
-        table.Erase(slot, order);
+        table.Erase(slot);
         order[s] = nullptr;
         --live;
         ++changes;
