@@ -13,9 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "ZnBase/ZnMB2DT.h"
@@ -48,6 +49,13 @@ public:
     /// the window, false when it was lit already or lies outside.
     bool LightPoint(double x, double y, int& px, int& py);
 
+    /// Lights every pixel from that of the box's upper-left corner to that of its lower-right
+    /// one (the pixels a filled box of those corners covers; for a box under a pixel, the one to
+    /// four it meets), appending those that were dark and inside the window to `dots`. A box
+    /// with a coordinate that is not finite lights nothing; `Point` as for AppendPolyline.
+    template <typename Point>
+    void LightBox(const ZnMB2DT<float>& box, std::vector<Point>& dots);
+
     /// Appends the pixel chains of a polyline: each chain's start index goes to `starts`, its
     /// pixels to `points`; a chain that shrinks to one pixel becomes a dot in `dots` instead,
     /// unless that pixel is lit already. `Point` is any struct with int members x and y.
@@ -56,8 +64,7 @@ public:
     template <typename Point>
     void AppendPolyline(const std::vector<ZnV2DT<float>>& polyline, std::vector<Point>& points,
                         std::vector<std::size_t>& starts, std::vector<Point>& dots,
-                        const std::vector<ZnMB2DT<float>>* boxes = nullptr,
-                        std::size_t chunk = 0);
+                        const std::vector<ZnMB2DT<float>>* boxes = nullptr, std::size_t chunk = 0);
 
     /// The pixels of the chains AppendPolyline would make of `polyline`, each piece rasterised
     /// from pixel to pixel (Bresenham: max(|dx|, |dy|) + 1 pixels, 8-connected), appended to
@@ -206,6 +213,38 @@ void LodCanvas::Walk(const std::vector<ZnV2DT<float>>& polyline,
         skip();
     }
     close();
+}
+
+template <typename Point>
+void LodCanvas::LightBox(const ZnMB2DT<float>& box, std::vector<Point>& dots)
+{
+    if (m_Width <= 0) {
+        return;
+    }
+    double x0 = OffsetX(box.min.x), x1 = OffsetX(box.max.x);
+    double y0 = OffsetY(box.max.y), y1 = OffsetY(box.min.y);  // the upper row first
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+        return;
+    }
+    if (x1 < x0) {
+        std::swap(x0, x1);
+    }
+    if (y1 < y0) {
+        std::swap(y0, y1);
+    }
+    if (x1 < m_XLo || x0 > m_XHi || y1 < m_YLo || y0 > m_YHi) {
+        return;  // beyond the window
+    }
+    // Clamped to the grown window, so that the loops stay within it whatever the box.
+    const int left = PixelX(std::max(x0, m_XLo)), right = PixelX(std::min(x1, m_XHi));
+    const int upper = PixelY(std::max(y0, m_YLo)), lower = PixelY(std::min(y1, m_YHi));
+    for (int y = upper; y <= lower; ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (Light(x, y)) {
+                dots.push_back(MakePoint<Point>(x, y));
+            }
+        }
+    }
 }
 
 template <typename Point>
