@@ -115,10 +115,12 @@ private:
         if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) {
             return false;
         }
-        std::uint8_t& lit = m_Lit[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Width) +
-                                  static_cast<std::size_t>(x)];
-        const bool dark = lit == 0;
-        lit = 1;
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Width) +
+                               static_cast<std::size_t>(x);
+        std::uint64_t& word = m_Lit[at >> 6U];
+        const std::uint64_t bit = std::uint64_t{1} << (at & 63U);
+        const bool dark = (word & bit) == 0;
+        word |= bit;
         return dark;
     }
     // True when the world box reaches into the grown window.
@@ -135,7 +137,8 @@ private:
     double m_WorldXLo = 0.0, m_WorldXHi = 0.0, m_WorldYLo = 0.0, m_WorldYHi = 0.0;
     int m_PixelExponent = 0;
     int m_Width = 0, m_Height = 0;
-    std::vector<std::uint8_t> m_Lit;  ///< one byte per window pixel
+    std::vector<std::uint64_t> m_Lit;  ///< one bit per window pixel, row by row: small enough
+                                       ///< to stay in the cache while a frame is drawn
 };
 
 template <typename Start, typename To, typename End>
