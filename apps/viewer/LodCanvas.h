@@ -238,9 +238,12 @@ void LodCanvas::LightBox(const ZnMB2DT<float>& box, std::vector<Point>& dots)
     if (x1 < m_XLo || x0 > m_XHi || y1 < m_YLo || y0 > m_YHi) {
         return;  // beyond the window
     }
-    // Clamped to the grown window, so that the loops stay within it whatever the box.
-    const int left = PixelX(std::max(x0, m_XLo)), right = PixelX(std::min(x1, m_XHi));
-    const int upper = PixelY(std::max(y0, m_YLo)), lower = PixelY(std::min(y1, m_YHi));
+    // Clamped to the grown window, so that the loops stay within it whatever the box, and
+    // the conversion (truncating toward zero, as PixelX does) stays within int.
+    const int left = m_View.anchorX + static_cast<int>(std::max(x0, m_XLo));
+    const int right = m_View.anchorX + static_cast<int>(std::min(x1, m_XHi));
+    const int upper = m_View.anchorY + static_cast<int>(std::max(y0, m_YLo));
+    const int lower = m_View.anchorY + static_cast<int>(std::min(y1, m_YHi));
     for (int y = upper; y <= lower; ++y) {
         for (int x = left; x <= right; ++x) {
             if (Light(x, y)) {
