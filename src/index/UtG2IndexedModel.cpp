@@ -1145,15 +1145,20 @@ private:
         const auto top = static_cast<std::uint32_t>(levels.size() - 1);
         // Same bound as in Walk: each level leaves at most kFan - 1 siblings waiting.
         // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
+        // Beside each node, whether it lies inside `q` (then so do all below it, untested).
         std::array<NodeRef, kFan * 10> stack{};
+        std::array<bool, kFan * 10> within{};
         std::size_t depth = 0;
-        stack[depth++] = NodeRef{top, 0};
+        stack[depth] = NodeRef{top, 0};
+        within[depth++] = false;
         while (depth != 0) {
-            const NodeRef node = stack[--depth];
+            --depth;
+            const NodeRef node = stack[depth];
             const FBox b = levels[node.level].Get(node.index);
-            if (!Overlap(q, b.minX, b.minY, b.maxX, b.maxY)) {
+            if (!within[depth] && !Overlap(q, b.minX, b.minY, b.maxX, b.maxY)) {
                 continue;  // only the root is pushed untested
             }
+            const bool inside = within[depth] || Contains(q, b.minX, b.minY, b.maxX, b.maxY);
             if (runs.Under(b)) {
                 runs.TakeNode(b, stamps[std::size_t{node.index} << (kShift * node.level)]);
                 continue;
@@ -1163,7 +1168,6 @@ private:
             const std::size_t first = std::size_t{node.index} * kFan;
             const std::size_t last = std::min(first + kFan, level.Size());
             if (childLevel == 0) {
-                const bool inside = Contains(q, b.minX, b.minY, b.maxX, b.maxY);
                 runs.TakeLeaf(q, inside, level.minX.data() + first, level.minY.data() + first,
                               level.maxX.data() + first, level.maxY.data() + first,
                               stamps.data() + first, last - first);
@@ -1171,8 +1175,10 @@ private:
                 continue;
             }
             for (std::size_t c = last; c-- > first;) {
-                if (Overlap(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
-                    stack[depth++] = NodeRef{childLevel, static_cast<std::uint32_t>(c)};
+                if (inside ||
+                    Overlap(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
+                    stack[depth] = NodeRef{childLevel, static_cast<std::uint32_t>(c)};
+                    within[depth++] = inside;
                 }
             }
         }
@@ -1682,9 +1688,10 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
         if (representative == nullptr) {
             continue;  // every entity of the group was removed
         }
-        ZnMB2DT<float> groupBox;
-        groupBox.Extend(b.minX, b.minY);
-        groupBox.Extend(b.maxX, b.maxY);
+        ZnMB2DT<float> groupBox;  // the corners are in order already
+        groupBox.min = ZnV2DT<float>(b.minX, b.minY);
+        groupBox.max = ZnV2DT<float>(b.maxX, b.maxY);
+        groupBox.valid = true;
         going = visit(representative, groupBox, true) && Revision() == start;
     }
 }
