@@ -605,8 +605,9 @@ constexpr std::size_t kKeptGroups = std::size_t{1} << 16;  // 1.25 MiB
 struct GroupScratch
 {
     std::vector<Group> groups;
-    bool taken = false;      ///< a visit of this thread holds `groups`
-    bool releasing = false;  ///< ReleaseThreadScratch ran during that visit: keep nothing
+    std::vector<Group> buffer;  ///< for sorting the groups
+    bool taken = false;         ///< a visit of this thread holds `groups`
+    bool releasing = false;     ///< ReleaseThreadScratch ran during that visit: keep nothing
 };
 
 GroupScratch& ThreadGroups()
@@ -625,6 +626,7 @@ public:
             s.taken = true;
             s.groups.clear();
             m_Groups = &s.groups;
+            m_Buffer = &s.buffer;
         }
     }
     ScratchGroups(const ScratchGroups&) = delete;
@@ -633,8 +635,10 @@ public:
     {
         GroupScratch& s = ThreadGroups();
         if (m_Groups == &s.groups) {
-            if (s.releasing || s.groups.capacity() > kKeptGroups) {
+            if (s.releasing || s.groups.capacity() > kKeptGroups ||
+                s.buffer.capacity() > kKeptGroups) {
                 std::vector<Group>().swap(s.groups);
+                std::vector<Group>().swap(s.buffer);
             }
             s.taken = false;
             s.releasing = false;
@@ -642,11 +646,50 @@ public:
     }
 
     std::vector<Group>& Groups() { return *m_Groups; }
+    std::vector<Group>& Buffer() { return *m_Buffer; }
 
 private:
     std::vector<Group> m_Own;
+    std::vector<Group> m_OwnBuffer;
     std::vector<Group>* m_Groups = &m_Own;
+    std::vector<Group>* m_Buffer = &m_OwnBuffer;
 };
+
+// Puts the groups in order of their candidates' stamps, so that the representatives are
+// looked up (and read by the host) front to back through the order array and the entities,
+// which model order mostly follows in memory, rather than at random: a least-significant
+// digit radix sort, 11 bits a pass, passes beyond the highest stamp's bits skipped.
+void SortGroups(std::vector<Group>& groups, std::vector<Group>& buffer)
+{
+    constexpr std::size_t kRadixFrom = 64;
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    if (groups.size() < kRadixFrom) {
+        std::sort(groups.begin(), groups.end(),
+                  [](const Group& a, const Group& b) { return a.candidate < b.candidate; });
+        return;
+    }
+    Stamp highest = 0;
+    for (const Group& g : groups) {
+        highest = std::max(highest, g.candidate);
+    }
+    buffer.resize(groups.size());
+    std::vector<std::uint32_t> counts(kBuckets);
+    for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
+        std::fill(counts.begin(), counts.end(), 0U);
+        for (const Group& g : groups) {
+            ++counts[(g.candidate >> shift) & (kBuckets - 1)];
+        }
+        std::uint32_t sum = 0;
+        for (std::uint32_t& count : counts) {
+            sum += std::exchange(count, sum);
+        }
+        for (const Group& g : groups) {
+            buffer[counts[(g.candidate >> shift) & (kBuckets - 1)]++] = g;
+        }
+        groups.swap(buffer);
+    }
+}
 
 struct Index
 {
@@ -1662,6 +1705,7 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
     std::vector<Group>& groups = scratchGroups.Groups();
     const Index& index = m_Impl->index;
     index.Collect(QueryBox(box), false, scratch.Hits(), scratch.Sort(), step, &groups);
+    SortGroups(groups, scratchGroups.Buffer());
     const std::uint64_t start = Revision();
     bool going = true;
     HandHits(
