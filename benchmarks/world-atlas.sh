@@ -12,7 +12,9 @@
 # (countries-10m-segments.g2d, each shared border once) against that of every tenth of them
 # (countries-10m-segments-tenth.g2d), REPEAT (default 5) runs of each interleaved, the medians
 # and their ratio (goal <= 1.5); with PIXELS=1 also the pixels where the exported view differs
-# from the one without levels of detail (ImageMagick's compare; see frame_goal). Prints
+# from the one without levels of detail (ImageMagick's compare; see frame_goal), and of the
+# pixels the full view lights, how many the view with levels of detail misses and how many it
+# lights besides. Prints
 # "frame goal: ..." lines; the data are made first when missing.
 #   SHOT=docs/images/viewer-map-loading.png bash benchmarks/world-atlas.sh   (a screenshot too)
 # Needs npm, and g2d-import / g2d-viewer built in build/dev (or IMPORT=..., VIEWER=...); the
@@ -68,6 +70,22 @@ PY
         view --export-view "$shots/lod.png" "$all" >/dev/null
         differ=$(compare -metric AE "$shots/full.png" "$shots/lod.png" null: 2>&1 || true)
         echo "frame goal: pixels where the view with levels of detail differs from the one without: $differ"
+        # Lit: any colour but the background (the colour most pixels of the full view have).
+        # Missed: lit in the full view, not with levels of detail; extra: the other way round.
+        convert "$shots/full.png" -depth 8 "rgb:$shots/full.rgb"
+        convert "$shots/lod.png" -depth 8 "rgb:$shots/lod.rgb"
+        python3 - "$shots/full.rgb" "$shots/lod.rgb" <<'PY'
+import collections, sys
+full, lod = (open(p, "rb").read() for p in sys.argv[1:3])
+px = lambda b: [b[i:i + 3] for i in range(0, len(b), 3)]
+full, lod = px(full), px(lod)
+background = collections.Counter(full).most_common(1)[0][0]
+lit_full = sum(p != background for p in full)
+missed = sum(f != background and l == background for f, l in zip(full, lod))
+extra = sum(f == background and l != background for f, l in zip(full, lod))
+print("frame goal: pixels lit by the full drawing %d; with levels of detail %d missed, %d extra"
+      % (lit_full, missed, extra))
+PY
         rm -rf "$shots"
     fi
 }

@@ -47,8 +47,9 @@
 // tests/threads, run under ThreadSanitizer). Every other member needs exclusive access. The
 // scratch is kept per thread across queries, for all indexed models of that thread (at most
 // 8 MiB a thread, given back when a period of smaller answers follows a huge one, when the
-// thread ends, or at once by ReleaseThreadScratch), so that large answers cost no allocator
-// work.
+// thread ends, or at once by ReleaseThreadScratch; ForEachAtResolution keeps up to 1.25 MiB
+// more for its groups, given back at the thread's end or by ReleaseThreadScratch), so that
+// large answers cost no allocator work.
 //
 // Visits: the rules of UtG2DefaultModel's visitor queries hold here too. The hits are
 // collected from the index first, then each is tested again on its current box as it is
@@ -111,9 +112,9 @@ public:
     bool Refresh(G2BsEntity* entity) override;
 
     /// Gives back at once the query scratch the calling thread keeps for indexed models (up
-    /// to 8 MiB; see Threads above), for a host whose thread goes idle after large queries.
-    /// Called from inside a query's callback, the vectors that query uses are given back
-    /// when it ends. Never throws; the next query on the thread allocates anew.
+    /// to 8 MiB, and the groups of ForEachAtResolution; see Threads above), for a host whose thread
+    /// goes idle after large queries. Called from inside a query's callback, the vectors that query
+    /// uses are given back when it ends. Never throws; the next query on the thread allocates anew.
     static void ReleaseThreadScratch() noexcept;
 
     // --- queries: answers of UtG2DefaultModel, in model order ----------------------------

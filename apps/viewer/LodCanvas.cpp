@@ -31,7 +31,8 @@ void LodCanvas::BeginFrame(const LodView& view)
     if (!std::isfinite(view.zoom) || !(view.zoom > 0.0) || m_Height == 0) {
         m_Width = 0;
     }
-    m_Lit.assign(static_cast<std::size_t>(m_Width) * static_cast<std::size_t>(m_Height), 0);
+    m_Lit.assign((static_cast<std::size_t>(m_Width) * static_cast<std::size_t>(m_Height) + 63) / 64,
+                 0);
     // The window as offsets from the anchors, grown by a pixel so that clipped ends land just
     // outside it and a line leaving the window is not cut short of the edge.
     m_XLo = static_cast<double>(view.left) - view.anchorX - 1.0;

@@ -13,9 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "ZnBase/ZnMB2DT.h"
@@ -48,6 +49,13 @@ public:
     /// the window, false when it was lit already or lies outside.
     bool LightPoint(double x, double y, int& px, int& py);
 
+    /// Lights every pixel from that of the box's upper-left corner to that of its lower-right
+    /// one (the pixels a filled box of those corners covers; for a box under a pixel, the one to
+    /// four it meets), appending those that were dark and inside the window to `dots`. A box
+    /// with a coordinate that is not finite lights nothing; `Point` as for AppendPolyline.
+    template <typename Point>
+    void LightBox(const ZnMB2DT<float>& box, std::vector<Point>& dots);
+
     /// Appends the pixel chains of a polyline: each chain's start index goes to `starts`, its
     /// pixels to `points`; a chain that shrinks to one pixel becomes a dot in `dots` instead,
     /// unless that pixel is lit already. `Point` is any struct with int members x and y.
@@ -56,8 +64,7 @@ public:
     template <typename Point>
     void AppendPolyline(const std::vector<ZnV2DT<float>>& polyline, std::vector<Point>& points,
                         std::vector<std::size_t>& starts, std::vector<Point>& dots,
-                        const std::vector<ZnMB2DT<float>>* boxes = nullptr,
-                        std::size_t chunk = 0);
+                        const std::vector<ZnMB2DT<float>>* boxes = nullptr, std::size_t chunk = 0);
 
     /// The pixels of the chains AppendPolyline would make of `polyline`, each piece rasterised
     /// from pixel to pixel (Bresenham: max(|dx|, |dy|) + 1 pixels, 8-connected), appended to
@@ -108,10 +115,12 @@ private:
         if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) {
             return false;
         }
-        std::uint8_t& lit = m_Lit[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Width) +
-                                  static_cast<std::size_t>(x)];
-        const bool dark = lit == 0;
-        lit = 1;
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_Width) +
+                               static_cast<std::size_t>(x);
+        std::uint64_t& word = m_Lit[at >> 6U];
+        const std::uint64_t bit = std::uint64_t{1} << (at & 63U);
+        const bool dark = (word & bit) == 0;
+        word |= bit;
         return dark;
     }
     // True when the world box reaches into the grown window.
@@ -128,7 +137,8 @@ private:
     double m_WorldXLo = 0.0, m_WorldXHi = 0.0, m_WorldYLo = 0.0, m_WorldYHi = 0.0;
     int m_PixelExponent = 0;
     int m_Width = 0, m_Height = 0;
-    std::vector<std::uint8_t> m_Lit;  ///< one byte per window pixel
+    std::vector<std::uint64_t> m_Lit;  ///< one bit per window pixel, row by row: small enough
+                                       ///< to stay in the cache while a frame is drawn
 };
 
 template <typename Start, typename To, typename End>
@@ -206,6 +216,41 @@ void LodCanvas::Walk(const std::vector<ZnV2DT<float>>& polyline,
         skip();
     }
     close();
+}
+
+template <typename Point>
+void LodCanvas::LightBox(const ZnMB2DT<float>& box, std::vector<Point>& dots)
+{
+    if (m_Width <= 0) {
+        return;
+    }
+    double x0 = OffsetX(box.min.x), x1 = OffsetX(box.max.x);
+    double y0 = OffsetY(box.max.y), y1 = OffsetY(box.min.y);  // the upper row first
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+        return;
+    }
+    if (x1 < x0) {
+        std::swap(x0, x1);
+    }
+    if (y1 < y0) {
+        std::swap(y0, y1);
+    }
+    if (x1 < m_XLo || x0 > m_XHi || y1 < m_YLo || y0 > m_YHi) {
+        return;  // beyond the window
+    }
+    // Clamped to the grown window, so that the loops stay within it whatever the box, and
+    // the conversion (truncating toward zero, as PixelX does) stays within int.
+    const int left = m_View.anchorX + static_cast<int>(std::max(x0, m_XLo));
+    const int right = m_View.anchorX + static_cast<int>(std::min(x1, m_XHi));
+    const int upper = m_View.anchorY + static_cast<int>(std::max(y0, m_YLo));
+    const int lower = m_View.anchorY + static_cast<int>(std::min(y1, m_YHi));
+    for (int y = upper; y <= lower; ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (Light(x, y)) {
+                dots.push_back(MakePoint<Point>(x, y));
+            }
+        }
+    }
 }
 
 template <typename Point>

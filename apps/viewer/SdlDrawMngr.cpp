@@ -52,9 +52,9 @@ struct SdlDrawMngr::Painter final : ExShapeVisitor
 {
     Painter(SdlDrawMngr& draw, Batch& batch, const std::function<SDL_Point(float, float)>& place,
             SDL_Point low, SDL_Point high, bool selected)
-        : m_Draw(draw), m_Batch(batch), m_Place(place), m_Low(low), m_High(high), m_Selected(selected)
-    {
-    }
+        : m_Draw(draw), m_Batch(batch), m_Place(place), m_Low(low), m_High(high),
+          m_Selected(selected)
+    {}
 
     void Visit(const ExSegment& segment) override
     {
@@ -64,8 +64,11 @@ struct SdlDrawMngr::Painter final : ExShapeVisitor
     void Visit(const ExRectangle&) override
     {
         // The rectangle's box is its outline.
-        m_Batch.Polyline({{m_Low.x, m_Low.y}, {m_High.x, m_Low.y}, {m_High.x, m_High.y},
-                          {m_Low.x, m_High.y}, {m_Low.x, m_Low.y}});
+        m_Batch.Polyline({{m_Low.x, m_Low.y},
+                          {m_High.x, m_Low.y},
+                          {m_High.x, m_High.y},
+                          {m_Low.x, m_High.y},
+                          {m_Low.x, m_Low.y}});
     }
     void Visit(const ExCircle& circle) override
     {
@@ -99,7 +102,8 @@ struct SdlDrawMngr::Painter final : ExShapeVisitor
         const double sweep = arc.GetSweep();
         const double length = std::fabs(static_cast<double>(arc.GetRadius())) * m_Draw.m_Zoom *
                               sweep * 3.14159265358979323846 / 180.0;
-        const int pieces = static_cast<int>(std::clamp(std::max(length / 4.0, sweep / 10.0), 1.0, 720.0));
+        const int pieces =
+            static_cast<int>(std::clamp(std::max(length / 4.0, sweep / 10.0), 1.0, 720.0));
         m_Batch.starts.push_back(m_Batch.points.size());
         for (int i = 0; i <= pieces; ++i) {
             const ZnV2DT<double> p = arc.PointAt(arc.GetStart() + sweep * i / pieces);
@@ -114,7 +118,8 @@ struct SdlDrawMngr::Painter final : ExShapeVisitor
         const auto at = [this](const ZnV2DT<double>& p) {
             return m_Place(static_cast<float>(p.x), static_cast<float>(p.y));
         };
-        m_Batch.Polyline({at(corners[0]), at(corners[1]), at(corners[2]), at(corners[3]), at(corners[0])});
+        m_Batch.Polyline(
+            {at(corners[0]), at(corners[1]), at(corners[2]), at(corners[3]), at(corners[0])});
     }
 
     SdlDrawMngr& m_Draw;
@@ -149,20 +154,13 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     // An entity a few pixels across is drawn as its box, filled: the whole drawing of a large
     // model stays cheap, and shapes at that size could not be told apart anyway.
     const ZnMB2DT<float>& box = entity->GetBoundingBox();
-    if (m_LevelOfDetail &&
+    if (m_LevelOfDetail && !selected &&
         (static_cast<double>(box.max.x) - box.min.x) * m_Zoom < 1.0 &&
         (static_cast<double>(box.max.y) - box.min.y) * m_Zoom < 1.0) {
-        // Under a pixel: one dot, and none at all where a dot or vertex of plain ink is lit.
-        // A selected one always gets its dot, where a drag would put it.
-        const double cx = (static_cast<double>(box.min.x) + box.max.x) / 2.0;
-        const double cy = (static_cast<double>(box.min.y) + box.max.y) / 2.0;
-        int px = 0, py = 0;
-        if (selected) {
-            m_Camera.NCtoVC(cx, cy, px, py);
-            batch.dots.push_back({px + ox, py + oy});
-        } else if (m_Lod.LightPoint(cx, cy, px, py)) {
-            batch.dots.push_back({px, py});
-        }
+        // Under a pixel: the one to four pixels its box meets, as the filled box below would
+        // light them, and none where a dot or vertex of plain ink is lit already. A selected
+        // one is drawn as that box, where a drag would put it.
+        m_Lod.LightBox(box, batch.dots);
         return true;
     }
     const SDL_Point low = place(box.min.x, box.min.y);  // bottom-left: its y is the lower row
@@ -183,7 +181,6 @@ bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
     shape->Accept(painter);
     return true;
 }
-
 
 void SdlDrawMngr::Batch::Polyline(std::initializer_list<SDL_Point> points)
 {
@@ -264,16 +261,9 @@ bool SdlDrawMngr::DrawGroup(const G2BsEntity* representative, const ZnMB2DT<floa
     }
     const int layer = m_Layers == nullptr ? -1 : m_Layers->IndexOf(representative);
     Batch& batch = m_Batches[layer < 0 ? 0 : 2 + static_cast<std::size_t>(layer)];
-    // The box is under a pixel, so it meets at most four: each entity's own dot lies in one of
-    // those its corners fall in. Lit ones are skipped.
-    int px = 0, py = 0;
-    for (const float x : {area.min.x, area.max.x}) {
-        for (const float y : {area.min.y, area.max.y}) {
-            if (m_Lod.LightPoint(x, y, px, py)) {
-                batch.dots.push_back({px, py});
-            }
-        }
-    }
+    // The box is under a pixel, so it meets at most four, and each entity's own pixels are
+    // among them. Lit ones are skipped.
+    m_Lod.LightBox(area, batch.dots);
     return true;
 }
 
@@ -331,7 +321,8 @@ void SdlDrawMngr::Flush()
             }
         }
         if (!batch.dots.empty()) {
-            SDL_RenderDrawPoints(m_Renderer, batch.dots.data(), static_cast<int>(batch.dots.size()));
+            SDL_RenderDrawPoints(m_Renderer, batch.dots.data(),
+                                 static_cast<int>(batch.dots.size()));
         }
         batch.dots.clear();
         batch.rects.clear();

@@ -52,14 +52,15 @@ public:
     }
     /// How many entities the last DrawModel drew.
     std::size_t GetDrawnCount() const { return m_Drawn; }
-    /// Level of detail (on by default): entities under a pixel become dots, polylines their
-    /// pixel chains (LodCanvas), or on a software renderer the pixels of those chains, each
-    /// sent once. Off draws every point of every polyline, for comparison.
+    /// Level of detail (on by default): entities under a pixel become the pixels their box meets,
+    /// polylines their pixel chains (LodCanvas), or on a software renderer the pixels of those
+    /// chains, each sent once. Off draws every point of every polyline, for comparison.
     void SetLevelOfDetail(bool on) { m_LevelOfDetail = on; }
 
-    /// Pixel-space helpers for the states' overlays (rubber band, shape being drawn).
-    /// One dot of `representative`'s colour for a group of entities under a pixel.
+    /// Lights the one to four pixels `area` (a group of entities under a pixel) meets, in
+    /// `representative`'s colour; false for a kind of entity it does not draw.
     bool DrawGroup(const G2BsEntity* representative, const ZnMB2DT<float>& area);
+    /// Pixel-space helpers for the states' overlays (rubber band, shape being drawn).
     void DrawPixelLine(int x1, int y1, int x2, int y2, SDL_Color colour);
     void DrawPixelRect(int x1, int y1, int x2, int y2, SDL_Color colour, bool dashed);
     void DrawPixelCircle(int cx, int cy, int radius, SDL_Color colour);
@@ -87,15 +88,15 @@ private:
         void Polyline(std::initializer_list<SDL_Point> points);
         void Circle(int cx, int cy, double radius);
     };
-    static constexpr int TinyPixels = 4;  ///< below this size on both axes, a filled box
+    static constexpr int TinyPixels = 4;             ///< below this size on both axes, a filled box
     static constexpr std::size_t MaxHandles = 4000;  ///< end-point handles drawn per frame
     std::vector<SDL_Rect> m_Handles;  ///< handles of the selected entities in this frame
     int m_OffsetX = 0;                ///< pixel shift of the selection while it is dragged
     int m_OffsetY = 0;
-    std::vector<Batch> m_Batches;         ///< plain ink, highlighted, then one per layer
+    std::vector<Batch> m_Batches;  ///< plain ink, highlighted, then one per layer
     const ViewerLayers* m_Layers = nullptr;
-    double m_Zoom = 1.0;                  ///< pixels per world unit in the frame being drawn
-    LodCanvas m_Lod;                      ///< the frame's lit pixels and pixel rule
+    double m_Zoom = 1.0;  ///< pixels per world unit in the frame being drawn
+    LodCanvas m_Lod;      ///< the frame's lit pixels and pixel rule
     bool m_LevelOfDetail = true;
     const std::type_info* m_GroupKind = nullptr;  ///< a kind of entity DrawGroup found drawable
     bool m_PlotPixels = false;  ///< the renderer pays per piece: polylines sent as pixels

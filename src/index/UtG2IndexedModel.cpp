@@ -491,14 +491,14 @@ struct Group
 };
 
 // The groups of the level-of-detail visit: boxes under the resolution, taken in tree order
-// (neighbours along the curve, across leaves too), joined for as long as their union stays
-// under it. A run of one entry is a hit; a longer run, or one holding a whole node, is a
+// (neighbours along the curve, across leaves and nodes too), joined for as long as their union
+// stays under it. A run of one entry is a hit; a longer run, or one holding a whole node, is a
 // group, with the stamp of its first entry as the candidate for its representative (looked up
 // when the group is answered, so the walk reads no entity).
 class Runs
 {
 public:
-    Runs(float resolution, std::vector<Stamp>& hits, std::vector<Group>* groups)
+    Runs(float resolution, std::vector<Stamp>& hits, std::vector<Group>& groups)
         : m_Resolution(resolution), m_Hits(hits), m_Groups(groups)
     {}
     Runs(const Runs&) = delete;
@@ -509,10 +509,8 @@ public:
     {
         return b.maxX - b.minX < m_Resolution && b.maxY - b.minY < m_Resolution;
     }
-    void Hit(Stamp stamp) { m_Hits.push_back(stamp); }
-    /// One entry with `stamp`, or a whole node (`node`) whose first entry has `stamp`, all in
-    /// `b`, which is under the resolution.
-    void Take(const FBox& b, Stamp stamp, bool node)
+    /// A whole node, whose first entry has `stamp`, all in `b`, which is under the resolution.
+    void TakeNode(const FBox& b, Stamp stamp)
     {
         if (m_Count != 0) {
             const FBox joined{std::min(m_Run.minX, b.minX), std::min(m_Run.minY, b.minY),
@@ -520,7 +518,7 @@ public:
             if (Under(joined)) {
                 m_Run = joined;
                 ++m_Count;
-                m_Node = m_Node || node;
+                m_Node = true;
                 return;
             }
             Flush();
@@ -528,27 +526,172 @@ public:
         m_Run = b;
         m_Count = 1;
         m_First = stamp;
+        m_Node = true;
+    }
+    /// The `n` entries of one leaf (boxes in the four arrays, stamps in `stamps`) that overlap
+    /// `q`, or all of them when the leaf lies inside `q`: each one as wide or as high as the
+    /// resolution is a hit, the others join the runs. The run is kept in locals: the loop
+    /// stores only into the hits and the groups.
+    void TakeLeaf(const FBox& q, bool inside, const float* minX, const float* minY,
+                  const float* maxX, const float* maxY, const Stamp* stamps, std::size_t n)
+    {
+        // The run's corners as four scalars: kept in registers, not packed and unpacked.
+        const float step = m_Resolution;
+        float rx0 = m_Run.minX, ry0 = m_Run.minY, rx1 = m_Run.maxX, ry1 = m_Run.maxY;
+        std::size_t count = m_Count;
+        Stamp first = m_First;
+        bool node = m_Node;
+        for (std::size_t c = 0; c < n; ++c) {
+            const float x0 = minX[c], y0 = minY[c], x1 = maxX[c], y1 = maxY[c];
+            if (!inside && !Overlap(q, x0, y0, x1, y1)) {
+                continue;
+            }
+            if (!(x1 - x0 < step && y1 - y0 < step)) {
+                m_Hits.push_back(stamps[c]);
+                continue;
+            }
+            const float jx0 = std::min(rx0, x0), jy0 = std::min(ry0, y0);
+            const float jx1 = std::max(rx1, x1), jy1 = std::max(ry1, y1);
+            if (count != 0 && jx1 - jx0 < step && jy1 - jy0 < step) {
+                rx0 = jx0;
+                ry0 = jy0;
+                rx1 = jx1;
+                ry1 = jy1;
+                ++count;
+                continue;
+            }
+            Emit(FBox{rx0, ry0, rx1, ry1}, count, first, node);
+            rx0 = x0;
+            ry0 = y0;
+            rx1 = x1;
+            ry1 = y1;
+            count = 1;
+            first = stamps[c];
+            node = false;
+        }
+        m_Run = FBox{rx0, ry0, rx1, ry1};
+        m_Count = count;
+        m_First = first;
         m_Node = node;
     }
     void Flush()
     {
-        if (m_Count == 1 && !m_Node) {
-            m_Hits.push_back(m_First);
-        } else if (m_Count != 0 && m_Groups != nullptr) {
-            m_Groups->push_back(Group{m_Run, m_First});
-        }
+        Emit(m_Run, m_Count, m_First, m_Node);
         m_Count = 0;
     }
 
 private:
     float m_Resolution;
     std::vector<Stamp>& m_Hits;
-    std::vector<Group>* m_Groups;
+    std::vector<Group>& m_Groups;
     FBox m_Run{};
     std::size_t m_Count = 0;  ///< entries and nodes in the run
     Stamp m_First = 0;        ///< the stamp of the run's first entry
     bool m_Node = false;      ///< the run holds a whole node
+
+    void Emit(const FBox& run, std::size_t count, Stamp first, bool node)
+    {
+        if (count == 1 && !node) {
+            m_Hits.push_back(first);
+        } else if (count != 0) {
+            m_Groups.push_back(Group{run, first});
+        }
+    }
 };
+
+// The groups of one level-of-detail visit, in this thread's scratch, so that a frame's groups
+// cost no allocator work (or page faults) frame after frame; at most kKeptGroups are kept. A
+// visit from inside another's callback finds the scratch taken and uses a vector of its own.
+constexpr std::size_t kKeptGroups = std::size_t{1} << 16;  // 1.25 MiB
+
+struct GroupScratch
+{
+    std::vector<Group> groups;
+    std::vector<Group> buffer;  ///< for sorting the groups
+    bool taken = false;         ///< a visit of this thread holds `groups`
+    bool releasing = false;     ///< ReleaseThreadScratch ran during that visit: keep nothing
+};
+
+GroupScratch& ThreadGroups()
+{
+    thread_local GroupScratch scratch;
+    return scratch;
+}
+
+class ScratchGroups
+{
+public:
+    ScratchGroups()
+    {
+        GroupScratch& s = ThreadGroups();
+        if (!s.taken) {
+            s.taken = true;
+            s.groups.clear();
+            m_Groups = &s.groups;
+            m_Buffer = &s.buffer;
+        }
+    }
+    ScratchGroups(const ScratchGroups&) = delete;
+    ScratchGroups& operator=(const ScratchGroups&) = delete;
+    ~ScratchGroups()
+    {
+        GroupScratch& s = ThreadGroups();
+        if (m_Groups == &s.groups) {
+            if (s.releasing || s.groups.capacity() > kKeptGroups ||
+                s.buffer.capacity() > kKeptGroups) {
+                std::vector<Group>().swap(s.groups);
+                std::vector<Group>().swap(s.buffer);
+            }
+            s.taken = false;
+            s.releasing = false;
+        }
+    }
+
+    std::vector<Group>& Groups() { return *m_Groups; }
+    std::vector<Group>& Buffer() { return *m_Buffer; }
+
+private:
+    std::vector<Group> m_Own;
+    std::vector<Group> m_OwnBuffer;
+    std::vector<Group>* m_Groups = &m_Own;
+    std::vector<Group>* m_Buffer = &m_OwnBuffer;
+};
+
+// Puts the groups in order of their candidates' stamps, so that the representatives are
+// looked up (and read by the host) front to back through the order array and the entities,
+// which model order mostly follows in memory, rather than at random: a least-significant
+// digit radix sort, 11 bits a pass, passes beyond the highest stamp's bits skipped.
+void SortGroups(std::vector<Group>& groups, std::vector<Group>& buffer)
+{
+    constexpr std::size_t kRadixFrom = 64;
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    if (groups.size() < kRadixFrom) {
+        std::sort(groups.begin(), groups.end(),
+                  [](const Group& a, const Group& b) { return a.candidate < b.candidate; });
+        return;
+    }
+    Stamp highest = 0;
+    for (const Group& g : groups) {
+        highest = std::max(highest, g.candidate);
+    }
+    buffer.resize(groups.size());
+    std::vector<std::uint32_t> counts(kBuckets);
+    for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
+        std::fill(counts.begin(), counts.end(), 0U);
+        for (const Group& g : groups) {
+            ++counts[(g.candidate >> shift) & (kBuckets - 1)];
+        }
+        std::uint32_t sum = 0;
+        for (std::uint32_t& count : counts) {
+            sum += std::exchange(count, sum);
+        }
+        for (const Group& g : groups) {
+            buffer[counts[(g.candidate >> shift) & (kBuckets - 1)]++] = g;
+        }
+        groups.swap(buffer);
+    }
+}
 
 struct Index
 {
@@ -946,7 +1089,11 @@ struct Index
         };
         testChain(looseHead);
         if (!levels.empty()) {
-            Walk(q, inside, hits, resolution, groups, testChain);
+            if (resolution > 0.0F && groups != nullptr) {
+                WalkDetail(q, hits, resolution, *groups, testChain);
+            } else {
+                Walk(q, inside, hits, testChain);
+            }
         }
         SortStamps(hits, buffer);
     }
@@ -978,49 +1125,16 @@ private:
         }
     }
 
-    // The entries [first, last) of one leaf that overlap `q`, for the level-of-detail visit:
-    // each one as wide or as high as the resolution is a hit, the others go to `runs`.
-    void RunsOfLeaf(const FBox& q, std::size_t first, std::size_t last, Runs& runs) const
-    {
-        const BoxArrays& level = levels[0];
-        for (std::size_t c = first; c < last; ++c) {
-            const FBox b = level.Get(c);
-            if (!Overlap(q, b.minX, b.minY, b.maxX, b.maxY)) {
-                continue;
-            }
-            if (runs.Under(b)) {
-                runs.Take(b, stamps[c], false);
-            } else {
-                runs.Hit(stamps[c]);
-            }
-        }
-    }
-
     template <typename TestChain>
-    void Walk(const FBox& q, bool inside, std::vector<Stamp>& hits, float resolution,
-              std::vector<Group>* groups, const TestChain& testChain) const
+    void Walk(const FBox& q, bool inside, std::vector<Stamp>& hits,
+              const TestChain& testChain) const
     {
-        Runs runs(resolution, hits, groups);
-        auto group = [this, &runs](const NodeRef& node) {
-            const std::uint64_t first = std::uint64_t{node.index} << (kShift * node.level);
-            runs.Take(levels[node.level].Get(node.index), stamps[first], true);
-        };
-        auto small = [resolution](const BoxArrays& level, std::size_t i) {
-            return level.maxX[i] - level.minX[i] < resolution &&
-                   level.maxY[i] - level.minY[i] < resolution;
-        };
         const auto top = static_cast<std::uint32_t>(levels.size() - 1);
         const BoxArrays& root = levels[top];
         if (!Overlap(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
             return;
         }
-        if (groups != nullptr && small(root, 0)) {
-            group(NodeRef{top, 0});
-            runs.Flush();
-            return;
-        }
-        if (groups == nullptr &&
-            Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
+        if (Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
             TakeAll(NodeRef{top, 0}, hits);
             return;
         }
@@ -1036,11 +1150,6 @@ private:
             const BoxArrays& level = levels[childLevel];
             const std::size_t first = std::size_t{node.index} * kFan;
             const std::size_t last = std::min(first + kFan, level.Size());
-            if (childLevel == 0 && groups != nullptr) {
-                RunsOfLeaf(q, first, last, runs);
-                testChain(heads[node.index]);
-                continue;
-            }
             if (childLevel == 0) {
                 for (std::size_t c = first; c < last; ++c) {
                     const bool pass = inside ? Contains(q, level.minX[c], level.minY[c],
@@ -1059,17 +1168,63 @@ private:
                     continue;
                 }
                 const NodeRef child{childLevel, static_cast<std::uint32_t>(c)};
-                if (groups != nullptr) {
-                    if (small(level, c)) {
-                        group(child);
-                        continue;
-                    }
-                } else if (Contains(q, level.minX[c], level.minY[c], level.maxX[c],
-                                    level.maxY[c])) {
+                if (Contains(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
                     TakeAll(child, hits);
                     continue;
                 }
                 stack[depth++] = child;
+            }
+        }
+        // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
+    }
+
+    // The level-of-detail walk: the nodes that overlap `q` in tree order (children pushed last
+    // first, so they come off the stack in order and the runs follow the curve; the leaves'
+    // boxes are read front to back). A node under the resolution joins the runs whole; a leaf
+    // over it hands its entries to the runs, without testing each one when it lies inside `q`.
+    template <typename TestChain>
+    void WalkDetail(const FBox& q, std::vector<Stamp>& hits, float resolution,
+                    std::vector<Group>& groups, const TestChain& testChain) const
+    {
+        Runs runs(resolution, hits, groups);
+        const auto top = static_cast<std::uint32_t>(levels.size() - 1);
+        // Same bound as in Walk: each level leaves at most kFan - 1 siblings waiting.
+        // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
+        // Beside each node, whether it lies inside `q` (then so do all below it, untested).
+        std::array<NodeRef, kFan * 10> stack{};
+        std::array<bool, kFan * 10> within{};
+        std::size_t depth = 0;
+        stack[depth] = NodeRef{top, 0};
+        within[depth++] = false;
+        while (depth != 0) {
+            --depth;
+            const NodeRef node = stack[depth];
+            const FBox b = levels[node.level].Get(node.index);
+            if (!within[depth] && !Overlap(q, b.minX, b.minY, b.maxX, b.maxY)) {
+                continue;  // only the root is pushed untested
+            }
+            const bool inside = within[depth] || Contains(q, b.minX, b.minY, b.maxX, b.maxY);
+            if (runs.Under(b)) {
+                runs.TakeNode(b, stamps[std::size_t{node.index} << (kShift * node.level)]);
+                continue;
+            }
+            const std::uint32_t childLevel = node.level - 1;
+            const BoxArrays& level = levels[childLevel];
+            const std::size_t first = std::size_t{node.index} * kFan;
+            const std::size_t last = std::min(first + kFan, level.Size());
+            if (childLevel == 0) {
+                runs.TakeLeaf(q, inside, level.minX.data() + first, level.minY.data() + first,
+                              level.maxX.data() + first, level.maxY.data() + first,
+                              stamps.data() + first, last - first);
+                testChain(heads[node.index]);
+                continue;
+            }
+            for (std::size_t c = last; c-- > first;) {
+                if (inside ||
+                    Overlap(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
+                    stack[depth] = NodeRef{childLevel, static_cast<std::uint32_t>(c)};
+                    within[depth++] = inside;
+                }
             }
         }
         // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
@@ -1387,6 +1542,12 @@ void UtG2IndexedModel::ReleaseThreadScratch() noexcept
     s.recentMax = 0;
     s.queries = 0;
     s.releasing = s.active != 0;
+    GroupScratch& g = ThreadGroups();
+    if (g.taken) {
+        g.releasing = true;  // given back when the visit that holds them ends
+    } else {
+        std::vector<Group>().swap(g.groups);
+    }
 }
 
 // --- queries -----------------------------------------------------------------------------
@@ -1542,9 +1703,11 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
     }
     const float step = resolution > 0.0F ? resolution : 0.0F;  // NaN and negatives: 0
     ScratchHits scratch;
-    std::vector<Group> groups;
+    ScratchGroups scratchGroups;
+    std::vector<Group>& groups = scratchGroups.Groups();
     const Index& index = m_Impl->index;
     index.Collect(QueryBox(box), false, scratch.Hits(), scratch.Sort(), step, &groups);
+    SortGroups(groups, scratchGroups.Buffer());
     const std::uint64_t start = Revision();
     bool going = true;
     HandHits(
@@ -1571,9 +1734,10 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
         if (representative == nullptr) {
             continue;  // every entity of the group was removed
         }
-        ZnMB2DT<float> groupBox;
-        groupBox.Extend(b.minX, b.minY);
-        groupBox.Extend(b.maxX, b.maxY);
+        ZnMB2DT<float> groupBox;  // the corners are in order already
+        groupBox.min = ZnV2DT<float>(b.minX, b.minY);
+        groupBox.max = ZnV2DT<float>(b.maxX, b.maxY);
+        groupBox.valid = true;
         going = visit(representative, groupBox, true) && Revision() == start;
     }
 }

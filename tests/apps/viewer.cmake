@@ -42,7 +42,8 @@ endif()
 if(TARGET QrUtGeom2DViewerWindow)
     add_executable(qrutgeom2d_viewer_window_tests "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/ViewerWindowTest.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/ViewerFeaturesTest.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/ViewerLayersTest.cpp")
+        "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/ViewerLayersTest.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer/DrawDetailTest.cpp")
     target_link_libraries(qrutgeom2d_viewer_window_tests PRIVATE QrUtGeom2DViewerWindow GTest::gtest_main)
     target_compile_definitions(qrutgeom2d_viewer_window_tests PRIVATE
         QRUTGEOM2D_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -4,6 +4,7 @@
 // come in model order, and a resolution of 0 answers exactly the overlap query's entities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,6 +168,60 @@ TEST(IndexedModelDetail, ACoarseResolutionAnswersGroupsNotEntities)
         ExpectDetailCovers(model, all, 5.0F);
         const Answer whole = Detail(model, all, 1000.0F);
         EXPECT_EQ(whole.alone.size() + whole.groups.size(), 1U);
+    }
+}
+
+// Outlines of tiny consecutive pieces, as a map's borders are, seen at a resolution above
+// their pieces but below the index's leaves: the pieces join into runs within and across
+// leaves (far fewer calls than entities), with the same coverage for the whole extent and for
+// query boxes that cut leaves; and a visit from inside another's callback (the thread's
+// scratch taken), or after the scratch was given back from inside one, answers the same.
+TEST(IndexedModelDetail, OutlinesOfTinyPiecesJoinIntoRunsAlongTheCurve)
+{
+    Geometry g(21);
+    UtG2IndexedModel model;
+    int id = 0;
+    for (int outline = 0; outline < 30; ++outline) {
+        float x = g.Coordinate() / 10.0F, y = g.Coordinate() / 10.0F;
+        for (int piece = 0; piece < 500; ++piece) {
+            const float nx = x + static_cast<float>(g.Uniform(-10, 10)) / 200.0F;
+            const float ny = y + static_cast<float>(g.Uniform(-10, 10)) / 200.0F;
+            model.Add(new TestBox(id++, std::min(x, nx), std::min(y, ny), std::max(x, nx),
+                                  std::max(y, ny)));
+            x = nx;
+            y = ny;
+        }
+    }
+    ZnMB2DT<float> all;
+    all.Extend(-10.0F, -10.0F);
+    all.Extend(110.0F, 110.0F);
+    const ZnMB2DT<float> cut = Box({20.3F, 31.7F, 64.1F, 58.9F});
+    for (const bool compacted : {false, true}) {
+        SCOPED_TRACE(compacted ? "packed" : "grown by Add");
+        if (compacted) {
+            model.Compact();
+        }
+        for (const float resolution : {0.3F, 0.8F}) {
+            const Answer whole = Detail(model, all, resolution);
+            EXPECT_LT(whole.alone.size() + whole.groups.size(), std::size_t(id / 4));
+            ExpectDetailCovers(model, all, resolution);
+            ExpectDetailCovers(model, cut, resolution);
+        }
+        // Nested: the inner visit finds the scratch taken; then the scratch is given back
+        // from inside a callback, and the visits go on with fresh vectors.
+        const Answer outside = Detail(model, all, 0.3F);
+        Answer inside;
+        bool once = false;
+        model.ForEachAtResolution(cut, 0.3F, [&](const G2BsEntity*, const ZnMB2DT<float>&, bool) {
+            if (!once) {
+                once = true;
+                inside = Detail(model, all, 0.3F);
+                UtG2IndexedModel::ReleaseThreadScratch();
+            }
+        });
+        EXPECT_EQ(Ids(inside.alone), Ids(outside.alone));
+        EXPECT_EQ(inside.groups.size(), outside.groups.size());
+        EXPECT_EQ(Ids(Detail(model, all, 0.3F).alone), Ids(outside.alone));
     }
 }
 

@@ -193,6 +193,53 @@ TEST(LodCanvasTest, DotsOnlyWhereNothingIsLit)
     EXPECT_TRUE(Draw(canvas, {{10, 10}, {20, 10}}).chains.empty());
 }
 
+// A box lights the pixels from that of its upper-left corner to that of its lower-right one
+// (left of the anchor, offsets truncate toward it: x 30.2 is in pixel 31), each once a frame,
+// only inside the window; one that is not finite lights nothing.
+TEST(LodCanvasTest, BoxesLightThePixelsTheirCornersSpan)
+{
+    auto box = [](float x0, float y0, float x1, float y1) {
+        ZnMB2DT<float> b;
+        b.Extend(x0, y0);
+        b.Extend(x1, y1);
+        return b;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        const char* name;
+        ZnMB2DT<float> box;
+        std::vector<Pixel> lit;
+    };
+    const Row rows[] = {
+        {"inside one pixel", box(30.2F, 30.2F, 30.7F, 30.9F), {{31, 49}}},
+        {"across a column", box(30.7F, 30.2F, 31.3F, 30.9F), {{31, 49}, {32, 49}}},
+        {"across a corner",
+         box(30.7F, 29.8F, 31.3F, 30.4F),
+         {{31, 49}, {32, 49}, {31, 50}, {32, 50}}},
+        {"half off the window", box(99.5F, 10.2F, 100.5F, 10.4F), {{99, 69}}},
+        {"beside the window", box(130.0F, 10.0F, 130.5F, 10.5F), {}},
+        {"not finite", box(-inf, 10.0F, 20.0F, 10.5F), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LodCanvas canvas;
+        canvas.BeginFrame(UnitView());
+        std::vector<Pixel> dots;
+        canvas.LightBox(row.box, dots);
+        EXPECT_EQ(dots, row.lit);
+        dots.clear();
+        canvas.LightBox(row.box, dots);
+        EXPECT_TRUE(dots.empty()) << "lit twice";
+    }
+    // A box far larger than the window lights the window's pixels, each once.
+    LodCanvas canvas;
+    canvas.BeginFrame(UnitView());
+    std::vector<Pixel> dots;
+    canvas.LightBox(box(-1e30F, -1e30F, 1e30F, 1e30F), dots);
+    EXPECT_EQ(dots.size(), std::size_t{100 * 80});
+}
+
 TEST(LodCanvasTest, LevelsAndChunkSkippingDrawWhatTheFullPolylineDraws)
 {
     // A random walk that leaves the window and comes back many times.
