@@ -44,8 +44,53 @@ constexpr std::size_t kShift = 4;        ///< log2(kFan)
 constexpr std::size_t kDeltaFloor = 64;  ///< delta entries always allowed before a rebuild
 constexpr std::size_t kDeltaShift = 3;   ///< ... plus this fraction (1 / 2^k) of the build
 
+// The allocator of the index's arrays: huge pages (see UtG2LargeArray.h) for an array of 2 MiB
+// or more whose rounding up to whole 2 MiB pages wastes at most an eighth of it, plain memory
+// otherwise. An array a little past 2 MiB (4 bytes an entity at some 530,000 entities) would
+// nearly double on huge pages; the memory goal (Memory/uniform/IndexedModel in the benchmarks)
+// holds at every size only without that.
 template <typename T>
-using Big = std::vector<T, utg2::LargeArrayAllocator<T>>;
+struct IndexAllocator
+{
+    using value_type = T;
+
+    IndexAllocator() noexcept = default;
+    template <typename U>
+    IndexAllocator(const IndexAllocator<U>& /*other*/) noexcept  // NOLINT
+    {}
+
+    static std::size_t FromBytes(std::size_t bytes) noexcept
+    {
+        const std::size_t waste = utg2::LargeArrayReservedBytes(bytes) - bytes;
+        return waste <= bytes / 8 ? utg2::kLargePageBytes : std::numeric_limits<std::size_t>::max();
+    }
+    T* allocate(std::size_t count)
+    {
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        const std::size_t bytes = count * sizeof(T);
+        return static_cast<T*>(utg2::AllocateLargeArray(bytes, alignof(T), FromBytes(bytes)));
+    }
+    void deallocate(T* memory, std::size_t count) noexcept
+    {
+        const std::size_t bytes = count * sizeof(T);
+        utg2::FreeLargeArray(memory, bytes, alignof(T), FromBytes(bytes));
+    }
+    template <typename U>
+    bool operator==(const IndexAllocator<U>& /*other*/) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const IndexAllocator<U>& /*other*/) const noexcept
+    {
+        return false;
+    }
+};
+
+template <typename T>
+using Big = std::vector<T, IndexAllocator<T>>;
 
 struct FBox
 {
@@ -376,12 +421,13 @@ private:
 
 // From entity to stamp, for Remove and Refresh: open addressing with linear probing over
 // stamps alone (4 bytes a slot); a slot's entity is read from the order array. At most 4/5
-// full, graves included: a build makes room for the adds its delta may take, so the table
-// grows only when a host adds many entities between builds. Deletion leaves a grave (kGrave),
-// which searches pass over without reading the order array and insertions take: an erase
-// writes one slot, where shifting the later entries back would read the order array once for
-// each (a cache miss each, at 10^6). The graves go when the table is rebuilt, once they take
-// the room insertions need.
+// full, graves included. Deletion leaves a grave (kGrave), which searches pass over without
+// reading the order array and insertions take: an erase writes one slot, where shifting the
+// later entries back would read the order array once for each (a cache miss each, at 10^6).
+// The graves go when the table is rebuilt, once they take the room insertions need. Only
+// Remove and Refresh need the table, so it is filled when one of them first does
+// (Index::SyncTable, in one pass with room for the adds a delta may take): a model that is
+// only built and queried has none.
 class EntityTable
 {
 public:
@@ -560,11 +606,12 @@ struct Index
     std::uint32_t looseHead = kNone;  ///< delta entries while the tree has no leaf
     Big<Stamp> outliers;              ///< entities with a NaN or infinite box: always candidates
     Big<G2BsEntity*> order;           ///< entity of each stamp, null once removed
-    EntityTable table;
-    std::size_t live = 0;     ///< held entities (stamps whose order entry is not null)
-    std::size_t built = 0;    ///< entities indexed by the last build
-    std::size_t changes = 0;  ///< delta entries, outliers added and removals since
-    double originX = 0.0;     ///< Hilbert grid of the last build: its lower corner and scale
+    EntityTable table;                ///< stamps below `tabled` of held entities (see SyncTable)
+    std::size_t tabled = 0;           ///< stamps from here on are not in `table` yet
+    std::size_t live = 0;             ///< held entities (stamps whose order entry is not null)
+    std::size_t built = 0;            ///< entities indexed by the last build
+    std::size_t changes = 0;          ///< delta entries, outliers added and removals since
+    double originX = 0.0;  ///< Hilbert grid of the last build: its lower corner and scale
     double originY = 0.0;
     double scaleX = 0.0;
     double scaleY = 0.0;
@@ -591,10 +638,23 @@ struct Index
         const std::size_t n = order.size();
         live = n;
         Pack();
-        table.Reserve(n + (n >> kDeltaShift) + kDeltaFloor, order);
-        for (std::size_t s = 0; s < n; ++s) {
-            table.Insert(order[s], static_cast<Stamp>(s), order);
+    }
+
+    /// Puts the held entities of the stamps from `tabled` on into the entity table, with room
+    /// for the adds a delta may take. May throw std::bad_alloc; the table then stays as it was.
+    void SyncTable()
+    {
+        const std::size_t n = order.size();
+        if (tabled == n) {
+            return;
         }
+        table.Reserve(live + (live >> kDeltaShift) + kDeltaFloor, order);  // all or nothing
+        for (std::size_t s = tabled; s < n; ++s) {
+            if (order[s] != nullptr) {
+                table.Insert(order[s], static_cast<Stamp>(s), order);  // room reserved: no throw
+            }
+        }
+        tabled = n;
     }
 
     /// Whether Pack may fold the delta in: few removed stamps, stamps far from running out.
@@ -862,15 +922,16 @@ struct Index
     void Append(G2BsEntity* entity)
     {
         const auto stamp = static_cast<Stamp>(order.size());
-        order.push_back(entity);
-        table.Insert(entity, stamp, order);
+        order.push_back(entity);  // into the table at the next SyncTable
         ++live;
         Insert(entity, stamp);
     }
 
-    /// Marks `entity` removed; false when it is not indexed. Never throws.
+    /// Marks `entity` removed; false when it is not indexed. May throw std::bad_alloc (from
+    /// SyncTable), changing nothing.
     bool Mark(const G2BsEntity* entity)
     {
+        SyncTable();
         const std::size_t slot = table.Find(entity, order);
         if (slot == EntityTable::kNotFound) {
             return false;
@@ -883,8 +944,11 @@ struct Index
         return true;
     }
 
-    Stamp StampOf(const G2BsEntity* entity) const
+    /// The stamp of `entity`, kNone when it is not indexed. May throw std::bad_alloc (from
+    /// SyncTable), changing nothing.
+    Stamp StampOf(const G2BsEntity* entity)
     {
+        SyncTable();
         const std::size_t slot = table.Find(entity, order);
         return slot == EntityTable::kNotFound ? kNone : table.At(slot);
     }
@@ -1297,7 +1361,11 @@ bool UtG2IndexedModel::Add(G2BsEntity* entity)
 void UtG2IndexedModel::EraseFromIndex(G2BsEntity* entity)
 {
     if (m_Impl->built) {
-        m_Impl->index.Mark(entity);  // never throws
+        try {
+            m_Impl->index.Mark(entity);
+        } catch (const std::bad_alloc&) {
+            m_Impl->Drop();  // no room for the entity table: the list answers until a rebuild
+        }
     }
 }
 
@@ -1360,7 +1428,13 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
         return true;  // indexed when the pending rebuild runs
     }
     Index& index = m_Impl->index;
-    const Stamp stamp = index.StampOf(entity);
+    Stamp stamp = kNone;
+    try {
+        stamp = index.StampOf(entity);
+    } catch (const std::bad_alloc&) {
+        m_Impl->Drop();  // no room for the entity table: the list answers until a rebuild
+        return true;
+    }
     if (stamp == kNone) {
         RebuildIndex();  // held but not indexed: only a bypass of the index leads here
         return true;
