@@ -836,8 +836,33 @@ struct Index
             }
         }
         SortKeys(fresh);
+        // From here on one bit per stamp tells whether its tree entry stays: held, and not
+        // replaced by a delta entry.
+        std::vector<std::uint64_t>& treeKeeps = replaced;
+        for (std::size_t w = 0; w < treeKeeps.size(); ++w) {
+            treeKeeps[w] = held[w] & ~treeKeeps[w];
+        }
+        // The kept delta entries gathered in curve order first: read in that order straight
+        // from `extra` they were a cache miss each inside the merge below; here the loads are
+        // fetched ahead and overlap.
+        struct Keyed
+        {
+            FBox box;
+            Stamp stamp;
+            std::uint32_t key;
+        };
+        Big<Keyed> delta(fresh.size());
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t j = 0; j < fresh.size(); ++j) {
+            if (j + kAhead < fresh.size()) {
+                Prefetch(&extra[static_cast<std::uint32_t>(fresh[j + kAhead])]);
+            }
+            const DeltaEntry& d = extra[static_cast<std::uint32_t>(fresh[j])];
+            delta[j] = Keyed{d.box, d.stamp, static_cast<std::uint32_t>(fresh[j] >> 32U)};
+        }
+        Big<std::uint64_t>().swap(fresh);
         const BoxArrays& old = levels[0];
-        const std::size_t total = old.Size() + fresh.size();
+        const std::size_t total = old.Size() + delta.size();
         BoxArrays entries;
         entries.Reserve(total);
         Big<Stamp> inOrder;
@@ -845,28 +870,27 @@ struct Index
         Big<std::uint32_t> entryKeys;
         entryKeys.reserve(total);
         std::size_t k = 0;
-        auto takeDelta = [&](std::uint64_t key) {
-            const DeltaEntry& d = extra[static_cast<std::uint32_t>(key)];
+        auto takeDelta = [&](const Keyed& d) {
             entries.Push(d.box);
             inOrder.push_back(d.stamp);
-            entryKeys.push_back(static_cast<std::uint32_t>(key >> 32U));
+            entryKeys.push_back(d.key);
         };
         for (std::size_t i = 0; i < old.Size(); ++i) {
             const Stamp s = stamps[i];
-            if (!bit(held, s) || bit(replaced, s)) {
+            if (!bit(treeKeeps, s)) {
                 continue;
             }
             const FBox b = old.Get(i);
             const std::uint32_t key = KeyOf(b);
-            for (; k < fresh.size() && static_cast<std::uint32_t>(fresh[k] >> 32U) < key; ++k) {
-                takeDelta(fresh[k]);
+            for (; k < delta.size() && delta[k].key < key; ++k) {
+                takeDelta(delta[k]);
             }
             entries.Push(b);
             inOrder.push_back(s);
             entryKeys.push_back(key);
         }
-        for (; k < fresh.size(); ++k) {
-            takeDelta(fresh[k]);
+        for (; k < delta.size(); ++k) {
+            takeDelta(delta[k]);
         }
         Big<Stamp> kept;
         for (const Stamp s : outliers) {
