@@ -1175,6 +1175,16 @@ void HandHits(const Big<G2BsEntity*>& order, const std::vector<Stamp>& stamps, c
     const std::size_t n = stamps.size();
     const Stamp* s = stamps.data();
     G2BsEntity* const* entities = order.data();
+    // The first hits' slots and entities fetched before the loop, which fetches the rest
+    // ahead of use: a small answer of some hundred hits would otherwise wait on its first
+    // 2 * kAhead slots and kAhead entities one by one.
+    const std::size_t head = std::min(n, 2 * kAhead);
+    for (std::size_t k = 0; k < head; ++k) {
+        Prefetch(entities + s[k]);
+    }
+    for (std::size_t k = 0; k < std::min(n, kAhead); ++k) {
+        Prefetch(entities[s[k]]);
+    }
     for (std::size_t k = 0; k < n; ++k) {
         if (k + 2 * kAhead < n) {
             Prefetch(entities + s[k + 2 * kAhead]);
