@@ -665,7 +665,7 @@ struct Index
     }
 
     /// Makes this (fresh) index's tree from `entries` in curve order, their stamps and keys.
-    void LayOut(BoxArrays&& entries, Big<Stamp>&& inOrder, const Big<std::uint32_t>& keys)
+    void LayOut(BoxArrays&& entries, Big<Stamp>&& inOrder)
     {
         const std::size_t m = entries.Size();
         levels.clear();
@@ -674,7 +674,7 @@ struct Index
         const std::size_t leaves = (m + kFan - 1) / kFan;
         leafKeys.resize(leaves);
         for (std::size_t l = 0; l < leaves; ++l) {
-            leafKeys[l] = keys[l * kFan];
+            leafKeys[l] = KeyOf(levels[0].Get(l * kFan));  // on this index's grid
         }
         heads.assign(leaves, kNone);
         do {
@@ -773,7 +773,6 @@ struct Index
             BoxArrays entries;
             entries.Resize(m);
             Big<Stamp> inOrder(m);
-            Big<std::uint32_t> entryKeys(m);
             constexpr std::size_t kAhead = 16;  // the boxes are read in key order: fetch ahead
             for (std::size_t j = 0; j < m; ++j) {
                 if (j + kAhead < m) {
@@ -782,9 +781,8 @@ struct Index
                 const std::size_t i = static_cast<std::uint32_t>(keys[j]);
                 entries.Set(j, boxes[i]);
                 inOrder[j] = boxStamps[i];
-                entryKeys[j] = static_cast<std::uint32_t>(keys[j] >> 32U);
             }
-            fresh.LayOut(std::move(entries), std::move(inOrder), entryKeys);
+            fresh.LayOut(std::move(entries), std::move(inOrder));
         }
         Adopt(fresh, nonFinite);
     }
@@ -867,27 +865,29 @@ struct Index
         entries.Reserve(total);
         Big<Stamp> inOrder;
         inOrder.reserve(total);
-        Big<std::uint32_t> entryKeys;
-        entryKeys.reserve(total);
         std::size_t k = 0;
         auto takeDelta = [&](const Keyed& d) {
             entries.Push(d.box);
             inOrder.push_back(d.stamp);
-            entryKeys.push_back(d.key);
         };
+        const std::size_t leaves = Leaves();
         for (std::size_t i = 0; i < old.Size(); ++i) {
             const Stamp s = stamps[i];
             if (!bit(treeKeeps, s)) {
                 continue;
             }
             const FBox b = old.Get(i);
-            const std::uint32_t key = KeyOf(b);
-            for (; k < delta.size() && delta[k].key < key; ++k) {
-                takeDelta(delta[k]);
+            // The keys of a leaf's entries reach at most the first key of the next leaf: while
+            // the next delta key is not below that, the entry goes first without its own key.
+            const std::size_t nextLeaf = (i >> kShift) + 1;
+            if (k < delta.size() && (nextLeaf >= leaves || delta[k].key < leafKeys[nextLeaf])) {
+                const std::uint32_t key = KeyOf(b);
+                for (; k < delta.size() && delta[k].key < key; ++k) {
+                    takeDelta(delta[k]);
+                }
             }
             entries.Push(b);
             inOrder.push_back(s);
-            entryKeys.push_back(key);
         }
         for (; k < delta.size(); ++k) {
             takeDelta(delta[k]);
@@ -906,7 +906,7 @@ struct Index
         laid.scaleX = scaleX;
         laid.scaleY = scaleY;
         if (!inOrder.empty()) {
-            laid.LayOut(std::move(entries), std::move(inOrder), entryKeys);
+            laid.LayOut(std::move(entries), std::move(inOrder));
         }
         Adopt(laid, kept);
         return true;
