@@ -598,19 +598,21 @@ private:
 
 struct Index
 {
-    std::vector<BoxArrays> levels;    ///< [0]: the entries' boxes; the last: the root (one box)
-    Big<Stamp> stamps;                ///< stamp of each entry, in tree order
-    Big<std::uint32_t> leafKeys;      ///< Hilbert key of each leaf's first entry
-    Big<std::uint32_t> heads;         ///< first delta entry of each leaf (kNone: none)
-    Big<DeltaEntry> extra;            ///< delta entries, in the order they came
-    std::uint32_t looseHead = kNone;  ///< delta entries while the tree has no leaf
-    Big<Stamp> outliers;              ///< entities with a NaN or infinite box: always candidates
-    Big<G2BsEntity*> order;           ///< entity of each stamp, null once removed
-    EntityTable table;                ///< stamps below `tabled` of held entities (see SyncTable)
-    std::size_t tabled = 0;           ///< stamps from here on are not in `table` yet
-    std::size_t live = 0;             ///< held entities (stamps whose order entry is not null)
-    std::size_t built = 0;            ///< entities indexed by the last build
-    std::size_t changes = 0;          ///< delta entries, outliers added and removals since
+    std::vector<BoxArrays> levels;     ///< [0]: the entries' boxes; the last: the root (one box)
+    Big<Stamp> stamps;                 ///< stamp of each entry, in tree order
+    Big<std::uint32_t> leafKeys;       ///< Hilbert key of each leaf's first entry
+    Big<std::uint32_t> leafDirectory;  ///< [p]: the leaves whose key is below p << directoryShift
+    unsigned directoryShift = 32;      ///< a key's bucket in leafDirectory: key >> this
+    Big<std::uint32_t> heads;          ///< first delta entry of each leaf (kNone: none)
+    Big<DeltaEntry> extra;             ///< delta entries, in the order they came
+    std::uint32_t looseHead = kNone;   ///< delta entries while the tree has no leaf
+    Big<Stamp> outliers;               ///< entities with a NaN or infinite box: always candidates
+    Big<G2BsEntity*> order;            ///< entity of each stamp, null once removed
+    EntityTable table;                 ///< stamps below `tabled` of held entities (see SyncTable)
+    std::size_t tabled = 0;            ///< stamps from here on are not in `table` yet
+    std::size_t live = 0;              ///< held entities (stamps whose order entry is not null)
+    std::size_t built = 0;             ///< entities indexed by the last build
+    std::size_t changes = 0;           ///< delta entries, outliers added and removals since
     double originX = 0.0;  ///< Hilbert grid of the last build: its lower corner and scale
     double originY = 0.0;
     double scaleX = 0.0;
@@ -677,6 +679,24 @@ struct Index
             leafKeys[l] = KeyOf(levels[0].Get(l * kFan));  // on this index's grid
         }
         heads.assign(leaves, kNone);
+        // About two leaves a bucket, so that Insert finds its leaf with one or two probes
+        // where a binary search over all the leaf keys misses the cache at each of its last
+        // steps.
+        unsigned bits = 0;
+        while (bits < 20 && (std::size_t{2} << bits) < leaves) {
+            ++bits;
+        }
+        directoryShift = 32 - bits;
+        const std::size_t buckets = std::size_t{1} << bits;
+        leafDirectory.resize(buckets + 1);
+        std::size_t below = 0;
+        for (std::size_t p = 0; p < buckets; ++p) {
+            while (below < leaves && (std::uint64_t{leafKeys[below]} >> directoryShift) < p) {
+                ++below;
+            }
+            leafDirectory[p] = static_cast<std::uint32_t>(below);
+        }
+        leafDirectory[buckets] = static_cast<std::uint32_t>(leaves);
         do {
             const BoxArrays& below = levels.back();
             BoxArrays up;
@@ -707,6 +727,8 @@ struct Index
         levels.swap(fresh.levels);
         stamps.swap(fresh.stamps);
         leafKeys.swap(fresh.leafKeys);
+        leafDirectory.swap(fresh.leafDirectory);
+        directoryShift = fresh.directoryShift;
         heads.swap(fresh.heads);
         extra.swap(fresh.extra);
         outliers.swap(kept);
@@ -930,7 +952,14 @@ struct Index
         std::uint32_t* head = &looseHead;
         if (!levels.empty()) {
             const std::uint32_t key = KeyOf(b);
-            auto it = std::upper_bound(leafKeys.begin(), leafKeys.end(), key);
+            // The last leaf whose first key is not above `key` (the first leaf for a key below
+            // them all): every leaf key below the bucket's lowest key comes before it, every
+            // one above its highest after it.
+            const std::size_t bucket =
+                std::uint64_t{key} >> directoryShift;  // 64 bits: the shift may be 32
+            const auto from = leafKeys.begin() + leafDirectory[bucket];
+            const auto to = leafKeys.begin() + leafDirectory[bucket + 1];
+            auto it = std::upper_bound(from, to, key);
             const std::size_t leaf = it == leafKeys.begin() ? 0 : (it - leafKeys.begin()) - 1;
             head = &heads[leaf];
             std::size_t node = leaf;
