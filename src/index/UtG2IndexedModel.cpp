@@ -967,6 +967,11 @@ struct Index
                 node >>= kShift;
             }
         }
+        if (extra.size() == extra.capacity()) {
+            // Room for every delta entry until the next fold (Worn) at once, rather than
+            // doubling past it: the delta then holds no more than it may need.
+            extra.reserve(std::max(kDeltaFloor + (built >> kDeltaShift) + 2, extra.capacity() + 1));
+        }
         extra.push_back(DeltaEntry{b, stamp, *head});
         *head = at;
     }
