@@ -44,8 +44,53 @@ constexpr std::size_t kShift = 4;        ///< log2(kFan)
 constexpr std::size_t kDeltaFloor = 64;  ///< delta entries always allowed before a rebuild
 constexpr std::size_t kDeltaShift = 3;   ///< ... plus this fraction (1 / 2^k) of the build
 
+// The allocator of the index's arrays: huge pages (see UtG2LargeArray.h) for an array of 2 MiB
+// or more whose rounding up to whole 2 MiB pages wastes at most an eighth of it, plain memory
+// otherwise. An array a little past 2 MiB (4 bytes an entity at some 530,000 entities) would
+// nearly double on huge pages; the memory goal (Memory/uniform/IndexedModel in the benchmarks)
+// holds at every size only without that.
 template <typename T>
-using Big = std::vector<T, utg2::LargeArrayAllocator<T>>;
+struct IndexAllocator
+{
+    using value_type = T;
+
+    IndexAllocator() noexcept = default;
+    template <typename U>
+    IndexAllocator(const IndexAllocator<U>& /*other*/) noexcept  // NOLINT
+    {}
+
+    static std::size_t FromBytes(std::size_t bytes) noexcept
+    {
+        const std::size_t waste = utg2::LargeArrayReservedBytes(bytes) - bytes;
+        return waste <= bytes / 8 ? utg2::kLargePageBytes : std::numeric_limits<std::size_t>::max();
+    }
+    T* allocate(std::size_t count)
+    {
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        const std::size_t bytes = count * sizeof(T);
+        return static_cast<T*>(utg2::AllocateLargeArray(bytes, alignof(T), FromBytes(bytes)));
+    }
+    void deallocate(T* memory, std::size_t count) noexcept
+    {
+        const std::size_t bytes = count * sizeof(T);
+        utg2::FreeLargeArray(memory, bytes, alignof(T), FromBytes(bytes));
+    }
+    template <typename U>
+    bool operator==(const IndexAllocator<U>& /*other*/) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const IndexAllocator<U>& /*other*/) const noexcept
+    {
+        return false;
+    }
+};
+
+template <typename T>
+using Big = std::vector<T, IndexAllocator<T>>;
 
 struct FBox
 {
@@ -376,12 +421,13 @@ private:
 
 // From entity to stamp, for Remove and Refresh: open addressing with linear probing over
 // stamps alone (4 bytes a slot); a slot's entity is read from the order array. At most 4/5
-// full, graves included: a build makes room for the adds its delta may take, so the table
-// grows only when a host adds many entities between builds. Deletion leaves a grave (kGrave),
-// which searches pass over without reading the order array and insertions take: an erase
-// writes one slot, where shifting the later entries back would read the order array once for
-// each (a cache miss each, at 10^6). The graves go when the table is rebuilt, once they take
-// the room insertions need.
+// full, graves included. Deletion leaves a grave (kGrave), which searches pass over without
+// reading the order array and insertions take: an erase writes one slot, where shifting the
+// later entries back would read the order array once for each (a cache miss each, at 10^6).
+// The graves go when the table is rebuilt, once they take the room insertions need. Only
+// Remove and Refresh need the table, so it is filled when one of them first does
+// (Index::SyncTable, in one pass with room for the adds a delta may take): a model that is
+// only built and queried has none.
 class EntityTable
 {
 public:
@@ -695,19 +741,22 @@ void SortGroups(std::vector<Group>& groups, std::vector<Group>& buffer)
 
 struct Index
 {
-    std::vector<BoxArrays> levels;    ///< [0]: the entries' boxes; the last: the root (one box)
-    Big<Stamp> stamps;                ///< stamp of each entry, in tree order
-    Big<std::uint32_t> leafKeys;      ///< Hilbert key of each leaf's first entry
-    Big<std::uint32_t> heads;         ///< first delta entry of each leaf (kNone: none)
-    Big<DeltaEntry> extra;            ///< delta entries, in the order they came
-    std::uint32_t looseHead = kNone;  ///< delta entries while the tree has no leaf
-    Big<Stamp> outliers;              ///< entities with a NaN or infinite box: always candidates
-    Big<G2BsEntity*> order;           ///< entity of each stamp, null once removed
-    EntityTable table;
-    std::size_t live = 0;     ///< held entities (stamps whose order entry is not null)
-    std::size_t built = 0;    ///< entities indexed by the last build
-    std::size_t changes = 0;  ///< delta entries, outliers added and removals since
-    double originX = 0.0;     ///< Hilbert grid of the last build: its lower corner and scale
+    std::vector<BoxArrays> levels;     ///< [0]: the entries' boxes; the last: the root (one box)
+    Big<Stamp> stamps;                 ///< stamp of each entry, in tree order
+    Big<std::uint32_t> leafKeys;       ///< Hilbert key of each leaf's first entry
+    Big<std::uint32_t> leafDirectory;  ///< [p]: the leaves whose key is below p << directoryShift
+    unsigned directoryShift = 32;      ///< a key's bucket in leafDirectory: key >> this
+    Big<std::uint32_t> heads;          ///< first delta entry of each leaf (kNone: none)
+    Big<DeltaEntry> extra;             ///< delta entries, in the order they came
+    std::uint32_t looseHead = kNone;   ///< delta entries while the tree has no leaf
+    Big<Stamp> outliers;               ///< entities with a NaN or infinite box: always candidates
+    Big<G2BsEntity*> order;            ///< entity of each stamp, null once removed
+    EntityTable table;                 ///< stamps below `tabled` of held entities (see SyncTable)
+    std::size_t tabled = 0;            ///< stamps from here on are not in `table` yet
+    std::size_t live = 0;              ///< held entities (stamps whose order entry is not null)
+    std::size_t built = 0;             ///< entities indexed by the last build
+    std::size_t changes = 0;           ///< delta entries, outliers added and removals since
+    double originX = 0.0;  ///< Hilbert grid of the last build: its lower corner and scale
     double originY = 0.0;
     double scaleX = 0.0;
     double scaleY = 0.0;
@@ -734,10 +783,23 @@ struct Index
         const std::size_t n = order.size();
         live = n;
         Pack();
-        table.Reserve(n + (n >> kDeltaShift) + kDeltaFloor, order);
-        for (std::size_t s = 0; s < n; ++s) {
-            table.Insert(order[s], static_cast<Stamp>(s), order);
+    }
+
+    /// Puts the held entities of the stamps from `tabled` on into the entity table, with room
+    /// for the adds a delta may take. May throw std::bad_alloc; the table then stays as it was.
+    void SyncTable()
+    {
+        const std::size_t n = order.size();
+        if (tabled == n) {
+            return;
         }
+        table.Reserve(live + (live >> kDeltaShift) + kDeltaFloor, order);  // all or nothing
+        for (std::size_t s = tabled; s < n; ++s) {
+            if (order[s] != nullptr) {
+                table.Insert(order[s], static_cast<Stamp>(s), order);  // room reserved: no throw
+            }
+        }
+        tabled = n;
     }
 
     /// Whether Pack may fold the delta in: few removed stamps, stamps far from running out.
@@ -748,7 +810,7 @@ struct Index
     }
 
     /// Makes this (fresh) index's tree from `entries` in curve order, their stamps and keys.
-    void LayOut(BoxArrays&& entries, Big<Stamp>&& inOrder, const Big<std::uint32_t>& keys)
+    void LayOut(BoxArrays&& entries, Big<Stamp>&& inOrder)
     {
         const std::size_t m = entries.Size();
         levels.clear();
@@ -757,9 +819,27 @@ struct Index
         const std::size_t leaves = (m + kFan - 1) / kFan;
         leafKeys.resize(leaves);
         for (std::size_t l = 0; l < leaves; ++l) {
-            leafKeys[l] = keys[l * kFan];
+            leafKeys[l] = KeyOf(levels[0].Get(l * kFan));  // on this index's grid
         }
         heads.assign(leaves, kNone);
+        // About two leaves a bucket, so that Insert finds its leaf with one or two probes
+        // where a binary search over all the leaf keys misses the cache at each of its last
+        // steps.
+        unsigned bits = 0;
+        while (bits < 20 && (std::size_t{2} << bits) < leaves) {
+            ++bits;
+        }
+        directoryShift = 32 - bits;
+        const std::size_t buckets = std::size_t{1} << bits;
+        leafDirectory.resize(buckets + 1);
+        std::size_t below = 0;
+        for (std::size_t p = 0; p < buckets; ++p) {
+            while (below < leaves && (std::uint64_t{leafKeys[below]} >> directoryShift) < p) {
+                ++below;
+            }
+            leafDirectory[p] = static_cast<std::uint32_t>(below);
+        }
+        leafDirectory[buckets] = static_cast<std::uint32_t>(leaves);
         do {
             const BoxArrays& below = levels.back();
             BoxArrays up;
@@ -790,6 +870,8 @@ struct Index
         levels.swap(fresh.levels);
         stamps.swap(fresh.stamps);
         leafKeys.swap(fresh.leafKeys);
+        leafDirectory.swap(fresh.leafDirectory);
+        directoryShift = fresh.directoryShift;
         heads.swap(fresh.heads);
         extra.swap(fresh.extra);
         outliers.swap(kept);
@@ -856,7 +938,6 @@ struct Index
             BoxArrays entries;
             entries.Resize(m);
             Big<Stamp> inOrder(m);
-            Big<std::uint32_t> entryKeys(m);
             constexpr std::size_t kAhead = 16;  // the boxes are read in key order: fetch ahead
             for (std::size_t j = 0; j < m; ++j) {
                 if (j + kAhead < m) {
@@ -865,9 +946,8 @@ struct Index
                 const std::size_t i = static_cast<std::uint32_t>(keys[j]);
                 entries.Set(j, boxes[i]);
                 inOrder[j] = boxStamps[i];
-                entryKeys[j] = static_cast<std::uint32_t>(keys[j] >> 32U);
             }
-            fresh.LayOut(std::move(entries), std::move(inOrder), entryKeys);
+            fresh.LayOut(std::move(entries), std::move(inOrder));
         }
         Adopt(fresh, nonFinite);
     }
@@ -919,37 +999,63 @@ struct Index
             }
         }
         SortKeys(fresh);
+        // From here on one bit per stamp tells whether its tree entry stays: held, and not
+        // replaced by a delta entry.
+        std::vector<std::uint64_t>& treeKeeps = replaced;
+        for (std::size_t w = 0; w < treeKeeps.size(); ++w) {
+            treeKeeps[w] = held[w] & ~treeKeeps[w];
+        }
+        // The kept delta entries gathered in curve order first: read in that order straight
+        // from `extra` they were a cache miss each inside the merge below; here the loads are
+        // fetched ahead and overlap.
+        struct Keyed
+        {
+            FBox box;
+            Stamp stamp;
+            std::uint32_t key;
+        };
+        Big<Keyed> delta(fresh.size());
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t j = 0; j < fresh.size(); ++j) {
+            if (j + kAhead < fresh.size()) {
+                Prefetch(&extra[static_cast<std::uint32_t>(fresh[j + kAhead])]);
+            }
+            const DeltaEntry& d = extra[static_cast<std::uint32_t>(fresh[j])];
+            delta[j] = Keyed{d.box, d.stamp, static_cast<std::uint32_t>(fresh[j] >> 32U)};
+        }
+        Big<std::uint64_t>().swap(fresh);
         const BoxArrays& old = levels[0];
-        const std::size_t total = old.Size() + fresh.size();
+        const std::size_t total = old.Size() + delta.size();
         BoxArrays entries;
         entries.Reserve(total);
         Big<Stamp> inOrder;
         inOrder.reserve(total);
-        Big<std::uint32_t> entryKeys;
-        entryKeys.reserve(total);
         std::size_t k = 0;
-        auto takeDelta = [&](std::uint64_t key) {
-            const DeltaEntry& d = extra[static_cast<std::uint32_t>(key)];
+        auto takeDelta = [&](const Keyed& d) {
             entries.Push(d.box);
             inOrder.push_back(d.stamp);
-            entryKeys.push_back(static_cast<std::uint32_t>(key >> 32U));
         };
+        const std::size_t leaves = Leaves();
         for (std::size_t i = 0; i < old.Size(); ++i) {
             const Stamp s = stamps[i];
-            if (!bit(held, s) || bit(replaced, s)) {
+            if (!bit(treeKeeps, s)) {
                 continue;
             }
             const FBox b = old.Get(i);
-            const std::uint32_t key = KeyOf(b);
-            for (; k < fresh.size() && static_cast<std::uint32_t>(fresh[k] >> 32U) < key; ++k) {
-                takeDelta(fresh[k]);
+            // The keys of a leaf's entries reach at most the first key of the next leaf: while
+            // the next delta key is not below that, the entry goes first without its own key.
+            const std::size_t nextLeaf = (i >> kShift) + 1;
+            if (k < delta.size() && (nextLeaf >= leaves || delta[k].key < leafKeys[nextLeaf])) {
+                const std::uint32_t key = KeyOf(b);
+                for (; k < delta.size() && delta[k].key < key; ++k) {
+                    takeDelta(delta[k]);
+                }
             }
             entries.Push(b);
             inOrder.push_back(s);
-            entryKeys.push_back(key);
         }
-        for (; k < fresh.size(); ++k) {
-            takeDelta(fresh[k]);
+        for (; k < delta.size(); ++k) {
+            takeDelta(delta[k]);
         }
         Big<Stamp> kept;
         for (const Stamp s : outliers) {
@@ -965,7 +1071,7 @@ struct Index
         laid.scaleX = scaleX;
         laid.scaleY = scaleY;
         if (!inOrder.empty()) {
-            laid.LayOut(std::move(entries), std::move(inOrder), entryKeys);
+            laid.LayOut(std::move(entries), std::move(inOrder));
         }
         Adopt(laid, kept);
         return true;
@@ -989,13 +1095,25 @@ struct Index
         std::uint32_t* head = &looseHead;
         if (!levels.empty()) {
             const std::uint32_t key = KeyOf(b);
-            auto it = std::upper_bound(leafKeys.begin(), leafKeys.end(), key);
+            // The last leaf whose first key is not above `key` (the first leaf for a key below
+            // them all): every leaf key below the bucket's lowest key comes before it, every
+            // one above its highest after it.
+            const std::size_t bucket =
+                std::uint64_t{key} >> directoryShift;  // 64 bits: the shift may be 32
+            const auto from = leafKeys.begin() + leafDirectory[bucket];
+            const auto to = leafKeys.begin() + leafDirectory[bucket + 1];
+            auto it = std::upper_bound(from, to, key);
             const std::size_t leaf = it == leafKeys.begin() ? 0 : (it - leafKeys.begin()) - 1;
             head = &heads[leaf];
             std::size_t node = leaf;
             for (std::size_t l = 1; l < levels.size() && levels[l].Widen(node, b); ++l) {
                 node >>= kShift;
             }
+        }
+        if (extra.size() == extra.capacity()) {
+            // Room for every delta entry until the next fold (Worn) at once, rather than
+            // doubling past it: the delta then holds no more than it may need.
+            extra.reserve(std::max(kDeltaFloor + (built >> kDeltaShift) + 2, extra.capacity() + 1));
         }
         extra.push_back(DeltaEntry{b, stamp, *head});
         *head = at;
@@ -1005,15 +1123,16 @@ struct Index
     void Append(G2BsEntity* entity)
     {
         const auto stamp = static_cast<Stamp>(order.size());
-        order.push_back(entity);
-        table.Insert(entity, stamp, order);
+        order.push_back(entity);  // into the table at the next SyncTable
         ++live;
         Insert(entity, stamp);
     }
 
-    /// Marks `entity` removed; false when it is not indexed. Never throws.
+    /// Marks `entity` removed; false when it is not indexed. May throw std::bad_alloc (from
+    /// SyncTable), changing nothing.
     bool Mark(const G2BsEntity* entity)
     {
+        SyncTable();
         const std::size_t slot = table.Find(entity, order);
         if (slot == EntityTable::kNotFound) {
             return false;
@@ -1026,8 +1145,11 @@ struct Index
         return true;
     }
 
-    Stamp StampOf(const G2BsEntity* entity) const
+    /// The stamp of `entity`, kNone when it is not indexed. May throw std::bad_alloc (from
+    /// SyncTable), changing nothing.
+    Stamp StampOf(const G2BsEntity* entity)
     {
+        SyncTable();
         const std::size_t slot = table.Find(entity, order);
         return slot == EntityTable::kNotFound ? kNone : table.At(slot);
     }
@@ -1242,6 +1364,16 @@ void HandHits(const Big<G2BsEntity*>& order, const std::vector<Stamp>& stamps, c
     const std::size_t n = stamps.size();
     const Stamp* s = stamps.data();
     G2BsEntity* const* entities = order.data();
+    // The first hits' slots and entities fetched before the loop, which fetches the rest
+    // ahead of use: a small answer of some hundred hits would otherwise wait on its first
+    // 2 * kAhead slots and kAhead entities one by one.
+    const std::size_t head = std::min(n, 2 * kAhead);
+    for (std::size_t k = 0; k < head; ++k) {
+        Prefetch(entities + s[k]);
+    }
+    for (std::size_t k = 0; k < std::min(n, kAhead); ++k) {
+        Prefetch(entities[s[k]]);
+    }
     for (std::size_t k = 0; k < n; ++k) {
         if (k + 2 * kAhead < n) {
             Prefetch(entities + s[k + 2 * kAhead]);
@@ -1452,7 +1584,11 @@ bool UtG2IndexedModel::Add(G2BsEntity* entity)
 void UtG2IndexedModel::EraseFromIndex(G2BsEntity* entity)
 {
     if (m_Impl->built) {
-        m_Impl->index.Mark(entity);  // never throws
+        try {
+            m_Impl->index.Mark(entity);
+        } catch (const std::bad_alloc&) {
+            m_Impl->Drop();  // no room for the entity table: the list answers until a rebuild
+        }
     }
 }
 
@@ -1515,7 +1651,13 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
         return true;  // indexed when the pending rebuild runs
     }
     Index& index = m_Impl->index;
-    const Stamp stamp = index.StampOf(entity);
+    Stamp stamp = kNone;
+    try {
+        stamp = index.StampOf(entity);
+    } catch (const std::bad_alloc&) {
+        m_Impl->Drop();  // no room for the entity table: the list answers until a rebuild
+        return true;
+    }
     if (stamp == kNone) {
         RebuildIndex();  // held but not indexed: only a bypass of the index leads here
         return true;
