@@ -218,8 +218,12 @@ public:
         if (count == 0) {
             return;
         }
-        Clean();
         constexpr std::size_t kRegionSlots = 256;
+        if (m_Size == 0 && count >= 2 * kRegionSlots &&
+            FillSorted(count, keyAt, valueAt, refused)) {
+            return;
+        }
+        Clean();
         if (count >= 2 * kRegionSlots && m_Capacity >= 2 * kRegionSlots) {
             try {
                 const std::size_t groups = m_Capacity / kRegionSlots;
@@ -443,6 +447,113 @@ private:
             }
         }
         Free(old, oldCapacity);
+    }
+
+    // InsertBatch into an empty table: the entries sorted by home slot (a stable radix sort,
+    // so entries of one home keep batch order), then laid down front to back, each in the
+    // first free slot at or after its home. Entries sorted by home and placed so are a Robin
+    // Hood table (along a run of occupied slots the homes never decrease), and writing them
+    // touches the slots once, in memory order, with no probing. The few that would run past
+    // the last slot go in by Place, which wraps around. A key met again shares its home with
+    // its first entry, whose slot lies in the same run: the later one is refused. False,
+    // changing nothing, when the sort's memory (16 bytes an entry) cannot be had.
+    template <typename KeyAt, typename ValueAt, typename Refused>
+    bool FillSorted(std::size_t count, const KeyAt& keyAt, const ValueAt& valueAt,
+                    const Refused& refused) noexcept
+    {
+        struct Entry
+        {
+            G2BsEntity* key;
+            std::uint32_t home;
+            std::uint32_t index;
+        };
+        constexpr std::size_t kMaxDigitBits = 11;
+        if (count > UINT32_MAX || m_Capacity > (std::size_t(1) << 32) ||
+            count > MaxSize(m_Capacity)) {
+            return false;
+        }
+        std::size_t bits = 1;
+        while (bits < 32 && (std::size_t(1) << bits) < m_Capacity) {
+            ++bits;
+        }
+        const std::size_t passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
+        const std::size_t digitBits = (bits + passes - 1) / passes;
+        const std::size_t buckets = std::size_t(1) << digitBits;
+        const std::size_t mask = buckets - 1;
+        std::unique_ptr<Entry[]> sorted;
+        std::unique_ptr<Entry[]> spare;
+        std::unique_ptr<std::size_t[]> counts;
+        try {
+            sorted.reset(new Entry[count]);
+            spare.reset(new Entry[count]);
+            counts.reset(new std::size_t[buckets * passes]());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            G2BsEntity* key = keyAt(i);
+            const auto home = static_cast<std::uint32_t>(Home(key));
+            sorted[i] = Entry{key, home, static_cast<std::uint32_t>(i)};
+            for (std::size_t pass = 0; pass < passes; ++pass) {
+                ++counts[pass * buckets + ((home >> (pass * digitBits)) & mask)];
+            }
+        }
+        for (std::size_t pass = 0; pass < passes; ++pass) {
+            std::size_t* next = &counts[pass * buckets];
+            std::size_t total = 0;
+            for (std::size_t d = 0; d < buckets; ++d) {
+                total += std::exchange(next[d], total);
+            }
+            const std::size_t shift = pass * digitBits;
+            for (std::size_t i = 0; i < count; ++i) {
+                const Entry& e = sorted[i];
+                spare[next[(e.home >> shift) & mask]++] = e;
+            }
+            sorted.swap(spare);
+        }
+        // From here on nothing can fail.
+        const bool blank = std::exchange(m_Blank, false);
+        std::size_t free = 0;     // the first slot not written yet
+        std::size_t runFrom = 0;  // the first slot of the entries of the current home
+        std::uint64_t runHome = ~std::uint64_t{0};
+        std::size_t k = 0;
+        for (; k < count; ++k) {
+            const Entry& e = sorted[k];
+            if (e.home != runHome) {
+                runHome = e.home;
+                runFrom = e.home > free ? e.home : free;
+            } else {
+                bool again = false;
+                for (std::size_t j = runFrom; j < free && !again; ++j) {
+                    again = m_Slots[j].key == e.key;
+                }
+                if (again) {
+                    refused(e.index);
+                    continue;
+                }
+            }
+            const std::size_t at = e.home > free ? e.home : free;
+            if (at >= m_Capacity) {
+                break;
+            }
+            if (blank) {
+                std::uninitialized_fill(m_Slots + free, m_Slots + at, Slot{});
+            }
+            m_Slots[at] = Slot{e.key, valueAt(e.index)};
+            free = at + 1;
+            ++m_Size;
+        }
+        if (blank) {
+            std::uninitialized_fill(m_Slots + free, m_Slots + m_Capacity, Slot{});
+        }
+        for (; k < count; ++k) {
+            if (Place(Slot{sorted[k].key, valueAt(sorted[k].index)}, true)) {
+                ++m_Size;
+            } else {
+                refused(sorted[k].index);
+            }
+        }
+        return true;
     }
 
     static std::size_t MaxSize(std::size_t capacity)

@@ -26,6 +26,38 @@ std::vector<G2BsEntity*> Strided(std::size_t n, std::size_t stride)
     return keys;
 }
 
+// The inverse of the table's hash (the 64-bit finaliser of MurmurHash3), so that a test can
+// pick the home slots of its keys.
+std::uint64_t Unhash(std::uint64_t h)
+{
+    auto inverse = [](std::uint64_t a) {
+        std::uint64_t x = a;  // Newton's iteration: each step doubles the correct low bits
+        for (int i = 0; i < 6; ++i) {
+            x *= 2 - a * x;
+        }
+        return x;
+    };
+    h ^= h >> 33;
+    h *= inverse(0xC4CEB9FE1A85EC53ULL);
+    h ^= h >> 33;
+    h *= inverse(0xFF51AFD7ED558CCDULL);
+    h ^= h >> 33;
+    return h;
+}
+
+// `n` keys whose homes, in a table of `capacity` slots, all lie in its last `last` slots: a
+// batch of them runs past the end and wraps around to the front.
+std::vector<G2BsEntity*> AtTheEnd(std::size_t n, std::size_t capacity, std::size_t last)
+{
+    std::vector<G2BsEntity*> keys;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t home = capacity - 1 - i % last;
+        const std::uint64_t hash32 = ((home << 32) + capacity - 1) / capacity;  // lands on `home`
+        keys.push_back(reinterpret_cast<G2BsEntity*>(Unhash((hash32 << 32) | i)));  // NOLINT
+    }
+    return keys;
+}
+
 }  // namespace
 
 TEST(PointerTable, StridedLayoutsSpreadEvenly)
@@ -109,24 +141,48 @@ TEST(PointerTable, ErasingGivesMemoryBackAmortised)
 }
 
 // A batch (Read's entities, put in at the end) holds the same entries as insertions one by
-// one, whether it goes in grouped by region or one by one: a key held already, or repeated
-// later in the batch, is refused at its later place.
+// one, whether it goes into an empty table (sorted by home and laid down in one sweep) or
+// into one that holds keys (grouped by region, or one by one when small): a key held
+// already, or repeated later in the batch, is refused at its later place. Linear probing
+// fills the same slots whatever the order of insertion, so the displacement is the same too,
+// and erasing (whose backward shift relies on the probing order) keeps every other key found.
 TEST(PointerTable, BatchInsertionMatchesOneByOne)
 {
-    for (const std::size_t count : {std::size_t{100}, std::size_t{50000}}) {
-        SCOPED_TRACE(count);
-        std::vector<G2BsEntity*> keys = Strided(count, 48);
-        // Repeats: every 7th key again later in the batch, and three keys held beforehand.
+    struct Row
+    {
+        const char* name;
+        std::size_t count;
+        bool heldBefore;  ///< three keys of the batch in the table beforehand
+        bool atTheEnd;    ///< keys crowded on the last homes (the batch wraps around)
+    };
+    const Row rows[] = {
+        {"small, empty table", 100, false, false},
+        {"small, keys held", 100, true, false},
+        {"large, empty table", 50000, false, false},
+        {"large, keys held", 50000, true, false},
+        {"large, empty table, wrapping", 5000, false, true},
+        {"large, keys held, wrapping", 5000, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t count = row.count;
+        const std::size_t repeats = (count + 6) / 7;
+        utg2::PointerTable<int> batch;
+        batch.Reserve(count + repeats);
+        std::vector<G2BsEntity*> keys =
+            row.atTheEnd ? AtTheEnd(count, batch.Capacity(), 64) : Strided(count, 48);
+        // Repeats: every 7th key again later in the batch.
         for (std::size_t i = 0; i < count; i += 7) {
             keys.push_back(keys[i]);
         }
-        utg2::PointerTable<int> batch;
         utg2::PointerTable<int> single;
-        for (std::size_t i : {std::size_t{3}, count / 2, count - 1}) {
-            batch.Insert(keys[i], -1);
-            single.Insert(keys[i], -1);
+        single.Reserve(count + repeats);
+        if (row.heldBefore) {
+            for (std::size_t i : {std::size_t{3}, count / 2, count - 1}) {
+                batch.Insert(keys[i], -1);
+                single.Insert(keys[i], -1);
+            }
         }
-        batch.Reserve(batch.Size() + keys.size());
         std::vector<std::size_t> refusedBatch;
         batch.InsertBatch(
             keys.size(), [&keys](std::size_t i) { return keys[i]; },
@@ -142,9 +198,17 @@ TEST(PointerTable, BatchInsertionMatchesOneByOne)
         EXPECT_EQ(refusedBatch, refusedSingle);
         EXPECT_EQ(batch.Size(), single.Size());
         EXPECT_EQ(batch.Size(), count);
+        ASSERT_EQ(batch.Capacity(), single.Capacity());
+        EXPECT_EQ(batch.MeanDisplacement(), single.MeanDisplacement());
         for (G2BsEntity* key : keys) {
             ASSERT_NE(batch.Find(key), nullptr);
             EXPECT_EQ(batch.Find(key)->value, single.Find(key)->value);
+        }
+        for (std::size_t i = 0; i < count; i += 2) {
+            batch.Erase(batch.Find(keys[i]));
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(batch.Find(keys[i]) != nullptr, i % 2 == 1) << "key " << i;
         }
     }
 }
