@@ -2,7 +2,10 @@
 // Process-wide registry that creates entities from the class name found in a text.
 // Only entity classes can be registered, so a created object is always a G2BsEntity and the
 // `void*` result converts back to G2BsEntity* soundly. Registration is not thread-safe:
-// register classes at start-up, before models are read.
+// register classes at start-up, before models are read. Creation may run on any number of
+// threads at once (tests/threads: models read on several threads). The factory remembers the
+// name it created last, so that a text naming one class many times in a row costs one string
+// comparison an entity instead of a search; a name it does not know is never remembered.
 #ifndef REREVA_BSOBJECTFACTORY_H
 #define REREVA_BSOBJECTFACTORY_H
 

@@ -79,3 +79,38 @@ TEST(BsObjectFactory, UnknownOrInexactNamesGiveNull)
         EXPECT_EQ(Create(name), nullptr);
     }
 }
+
+// The factory remembers the name it last created, for texts that name one class many times in
+// a row: that must never hand out the wrong class when the names alternate or differ only at
+// the end, and must never remember a miss, so a name registered after a failed lookup is
+// found from then on.
+TEST(BsObjectFactory, RemembersTheLastNameWithoutGoingStale)
+{
+    ASSERT_TRUE(BsRegisterClassName("FactoryLastA", &MakeFirst));
+    ASSERT_TRUE(BsRegisterClassName("FactoryLastAB", &MakeSecond));
+    auto nameOf = [](const std::string& className) -> std::string {
+        const auto made = Create(className);
+        const auto* probe = dynamic_cast<const modeltest::Probe*>(made.get());
+        return made == nullptr ? "null" : probe != nullptr ? probe->Name() : "other class";
+    };
+    struct Step
+    {
+        const char* className;
+        const char* made;
+    };
+    const Step steps[] = {
+        {"FactoryLastA", "first"},  {"FactoryLastA", "first"},   {"FactoryLastAB", "second"},
+        {"FactoryLastA", "first"},  {"FactoryLast", "null"},     {"FactoryLastAB", "second"},
+        {"FactoryLastABC", "null"}, {"FactoryLastAB", "second"}, {"FactoryLastB", "null"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(nameOf(step.className), step.made) << step.className;
+    }
+    // A miss is not remembered: registered now, the name creates at once.
+    ASSERT_TRUE(BsRegisterClassName("FactoryLastB", &MakeSecond));
+    EXPECT_EQ(nameOf("FactoryLastB"), "second");
+    EXPECT_EQ(nameOf("FactoryLastA"), "first");
+    // A second registration of a remembered name is refused and changes nothing.
+    EXPECT_FALSE(BsRegisterClassName("FactoryLastA", &MakeSecond));
+    EXPECT_EQ(nameOf("FactoryLastA"), "first");
+}

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExShapes.h"
 #include "G2BsEntity.h"
 #include "UtG2AbstractState.h"
 #include "UtG2Camera2D.h"
@@ -305,6 +306,54 @@ TEST(ThreadContractTest, CameraConversionsAndStateLookupsRunTogether)
         reader.join();
     }
     EXPECT_EQ(sums, expected);
+}
+
+// Models are read from text on several threads at once, each its own model from a text of its
+// own, the texts naming their classes in different orders: the factory's creation (and the
+// name it remembers between creations) is shared by all of them. Each thread writes back
+// exactly the text it read.
+TEST(ThreadContractTest, ModelsAreReadOnSeveralThreadsAtOnce)
+{
+    ASSERT_TRUE(RegisterExampleShapes());
+    std::vector<std::string> texts;
+    for (int r = 0; r < kReaders; ++r) {
+        UtG2DefaultModel model;
+        for (int i = 0; i < 300; ++i) {
+            const auto x = static_cast<float>(i + r);
+            switch ((i / (r + 1)) % 3) {  // runs of one class, of a length each thread's own
+            case 0:
+                model.Add(new ExSegment(x, 1, x + 2, 3, 0.5F));
+                break;
+            case 1:
+                model.Add(new ExRectangle(x, 1, x + 4, 2, 0.5F));
+                break;
+            default:
+                model.Add(new ExCircle(x, 2, 1.5F, 0.5F));
+                break;
+            }
+        }
+        std::ostringstream text;
+        model.Write(text);
+        texts.push_back(text.str());
+    }
+    std::vector<std::string> written(kReaders);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&, r] {
+            UtG2DefaultModel model;
+            for (int round = 0; round < 20; ++round) {
+                std::istringstream in(texts[r]);
+                model.Read(in);
+            }
+            std::ostringstream out;
+            model.Write(out);
+            written[r] = out.str();
+        });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(written, texts);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "BsObjectFactory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 
@@ -9,12 +10,21 @@
 
 namespace {
 
+using Registry = std::map<std::string, BsEntityCreator, std::less<>>;
+
 // Function-local so that registration from other modules' static initialisers is safe.
-std::map<std::string, BsEntityCreator, std::less<>>& Registry()
+Registry& Entries()
 {
-    static std::map<std::string, BsEntityCreator, std::less<>> registry;
+    static Registry registry;
     return registry;
 }
+
+// The entry of the name last created, tried before the search: a text names one class for
+// many entities in a row. Entries are never erased and a registered name keeps its first
+// creator, so the entry a thread finds here is right whichever thread put it there; the
+// pointer is atomic because threads reading different models create at once. Constant
+// initialised: no guard to pass on each call.
+std::atomic<const Registry::value_type*> g_LastCreated{nullptr};
 
 bool IsValidClassName(const std::string& name)
 {
@@ -30,16 +40,21 @@ bool BsRegisterClassName(const std::string& className, BsEntityCreator create)
     if (create == nullptr || !IsValidClassName(className)) {
         return false;
     }
-    return Registry().emplace(className, create).second;
+    return Entries().emplace(className, create).second;
 }
 
 void* BsCreateObjectByClassName(const std::string& className)
 {
-    const auto& registry = Registry();
-    const auto it = registry.find(className);
-    if (it == registry.end()) {
-        return nullptr;
+    const Registry::value_type* entry = g_LastCreated.load(std::memory_order_acquire);
+    if (entry == nullptr || entry->first != className) {
+        const auto& registry = Entries();
+        const auto it = registry.find(className);
+        if (it == registry.end()) {
+            return nullptr;  // not remembered: a name registered later is found then
+        }
+        entry = &*it;
+        g_LastCreated.store(entry, std::memory_order_release);
     }
-    G2BsEntity* entity = it->second();
+    G2BsEntity* entity = entry->second();
     return static_cast<void*>(entity);
 }
