@@ -46,16 +46,18 @@ struct ZnMB2DT
             SetPoint(x, y);
             return;
         }
-        if (x < min.x) {
-            min.x = x;
-        } else if (x > max.x) {
-            max.x = x;
-        }
-        if (y < min.y) {
-            min.y = y;
-        } else if (y > max.y) {
-            max.y = y;
-        }
+        // Selects, not branches: which way a point goes is as good as random along an
+        // outline, and a mispredicted branch costs more than the comparisons. A point below
+        // min leaves max alone, as an `else` would, also for a box whose corners were set
+        // the wrong way round by hand.
+        const T minX = x < min.x ? x : min.x;
+        const T minY = y < min.y ? y : min.y;
+        const T maxX = x > max.x ? x : max.x;
+        const T maxY = y > max.y ? y : max.y;
+        max.x = x < min.x ? max.x : maxX;
+        max.y = y < min.y ? max.y : maxY;
+        min.x = minX;
+        min.y = minY;
     }
     /// Extend(p.x, p.y).
     void Extend(const ZnV2DT<T>& p) { Extend(p.x, p.y); }
