@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <initializer_list>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -92,6 +93,34 @@ TEST(ZnMB2DT, ExtendFromResetIsTheBoundingBoxOfThePoints)
         }
         EXPECT_TRUE(SameBox(viaCoordinates, row.expected));
         EXPECT_TRUE(SameBox(viaVector, row.expected));
+    }
+}
+
+// Extend on a box that already holds points, as it was before it chose without branches: a
+// NaN coordinate changes nothing on its axis, and a point below min leaves max alone even on a
+// box whose corners were set the wrong way round by hand.
+TEST(ZnMB2DT, ExtendOfAFilledBox)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        const char* name;
+        Box box;
+        Vec point;
+        Box expected;
+    };
+    const std::vector<Row> rows = {
+        {"NaN x", MakeBox(0, 0, 10, 10), {nan, 12}, MakeBox(0, 0, 10, 12)},
+        {"NaN y", MakeBox(0, 0, 10, 10), {-3, nan}, MakeBox(-3, 0, 10, 10)},
+        {"corners the wrong way round, point between", MakeBox(5, 5, 3, 3), {4, 4},
+         MakeBox(4, 4, 3, 3)},
+        {"corners the wrong way round, point above both", MakeBox(5, 5, 3, 3), {6, 6},
+         MakeBox(5, 5, 6, 6)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Box box = row.box;
+        box.Extend(row.point.x, row.point.y);
+        EXPECT_TRUE(SameBox(box, row.expected));
     }
 }
 
