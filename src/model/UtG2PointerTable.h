@@ -455,8 +455,10 @@ private:
     // Hood table (along a run of occupied slots the homes never decrease), and writing them
     // touches the slots once, in memory order, with no probing. The few that would run past
     // the last slot go in by Place, which wraps around. A key met again shares its home with
-    // its first entry, whose slot lies in the same run: the later one is refused. False,
-    // changing nothing, when the sort's memory (16 bytes an entry) cannot be had.
+    // its first entry, whose slot lies in the same run: the later one is refused. The sort
+    // passes between one array of its own (16 bytes an entry) and the table's slots, which
+    // hold at least as many bytes and are all written afterwards. False, changing nothing,
+    // when the sort's memory cannot be had.
     template <typename KeyAt, typename ValueAt, typename Refused>
     bool FillSorted(std::size_t count, const KeyAt& keyAt, const ValueAt& valueAt,
                     const Refused& refused) noexcept
@@ -467,6 +469,8 @@ private:
             std::uint32_t home;
             std::uint32_t index;
         };
+        static_assert(sizeof(Entry) <= sizeof(Slot) && alignof(Entry) <= alignof(Slot),
+                      "the slots' memory holds the entries between passes");
         constexpr std::size_t kMaxDigitBits = 11;
         if (count > UINT32_MAX || m_Capacity > (std::size_t(1) << 32) ||
             count > MaxSize(m_Capacity)) {
@@ -479,40 +483,54 @@ private:
         const std::size_t passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
         const std::size_t digitBits = (bits + passes - 1) / passes;
         const std::size_t buckets = std::size_t(1) << digitBits;
-        const std::size_t mask = buckets - 1;
-        std::unique_ptr<Entry[]> sorted;
-        std::unique_ptr<Entry[]> spare;
-        std::unique_ptr<std::size_t[]> counts;
+        const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
+        std::unique_ptr<Entry[]> own;
+        std::unique_ptr<std::uint32_t[]> counts;
         try {
-            sorted.reset(new Entry[count]);
-            spare.reset(new Entry[count]);
-            counts.reset(new std::size_t[buckets * passes]());
+            own.reset(new Entry[count]);
+            counts.reset(new std::uint32_t[buckets * passes]());
         } catch (const std::bad_alloc&) {
             return false;
         }
+        // From here on nothing can fail. The slots' memory becomes scratch: every slot is
+        // written again below.
+        m_Blank = false;
+        Entry* scratch = reinterpret_cast<Entry*>(static_cast<void*>(m_Slots));
         for (std::size_t i = 0; i < count; ++i) {
-            G2BsEntity* key = keyAt(i);
-            const auto home = static_cast<std::uint32_t>(Home(key));
-            sorted[i] = Entry{key, home, static_cast<std::uint32_t>(i)};
+            const auto home = static_cast<std::uint32_t>(Home(keyAt(i)));
             for (std::size_t pass = 0; pass < passes; ++pass) {
                 ++counts[pass * buckets + ((home >> (pass * digitBits)) & mask)];
             }
         }
         for (std::size_t pass = 0; pass < passes; ++pass) {
-            std::size_t* next = &counts[pass * buckets];
-            std::size_t total = 0;
+            std::uint32_t* next = &counts[pass * buckets];
+            std::uint32_t total = 0;
             for (std::size_t d = 0; d < buckets; ++d) {
                 total += std::exchange(next[d], total);
             }
-            const std::size_t shift = pass * digitBits;
-            for (std::size_t i = 0; i < count; ++i) {
-                const Entry& e = sorted[i];
-                spare[next[(e.home >> shift) & mask]++] = e;
-            }
-            sorted.swap(spare);
         }
-        // From here on nothing can fail.
-        const bool blank = std::exchange(m_Blank, false);
+        // The last pass writes the own array; the one before it the scratch, and so on.
+        Entry* from = nullptr;
+        for (std::size_t pass = 0; pass < passes; ++pass) {
+            Entry* to = (passes - pass) % 2 == 1 ? own.get() : scratch;
+            std::uint32_t* next = &counts[pass * buckets];
+            const std::size_t shift = pass * digitBits;
+            if (pass == 0) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    G2BsEntity* key = keyAt(i);
+                    const auto home = static_cast<std::uint32_t>(Home(key));
+                    ::new (static_cast<void*>(&to[next[home & mask]++]))
+                        Entry{key, home, static_cast<std::uint32_t>(i)};
+                }
+            } else {
+                for (std::size_t i = 0; i < count; ++i) {
+                    const Entry e = from[i];
+                    ::new (static_cast<void*>(&to[next[(e.home >> shift) & mask]++])) Entry(e);
+                }
+            }
+            from = to;
+        }
+        const Entry* sorted = own.get();
         std::size_t free = 0;     // the first slot not written yet
         std::size_t runFrom = 0;  // the first slot of the entries of the current home
         std::uint64_t runHome = ~std::uint64_t{0};
@@ -536,16 +554,12 @@ private:
             if (at >= m_Capacity) {
                 break;
             }
-            if (blank) {
-                std::uninitialized_fill(m_Slots + free, m_Slots + at, Slot{});
-            }
-            m_Slots[at] = Slot{e.key, valueAt(e.index)};
+            std::uninitialized_fill(m_Slots + free, m_Slots + at, Slot{});
+            ::new (static_cast<void*>(&m_Slots[at])) Slot{e.key, valueAt(e.index)};
             free = at + 1;
             ++m_Size;
         }
-        if (blank) {
-            std::uninitialized_fill(m_Slots + free, m_Slots + m_Capacity, Slot{});
-        }
+        std::uninitialized_fill(m_Slots + free, m_Slots + m_Capacity, Slot{});
         for (; k < count; ++k) {
             if (Place(Slot{sorted[k].key, valueAt(sorted[k].index)}, true)) {
                 ++m_Size;
