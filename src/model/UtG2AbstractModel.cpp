@@ -166,7 +166,9 @@ void UtG2AbstractModel::ReleaseAnnouncements() noexcept
 
 void UtG2AbstractModel::NotityAll(const std::string& message)
 {
-    if (m_Holds != 0) {
+    // No registration: nothing to call and no null entry to erase (Read announces once an
+    // entity, so this is the common case on its way).
+    if (m_Holds != 0 || m_Listeners.empty()) {
         return;
     }
     // While any pass runs, no node of m_Listeners is erased (removals leave null entries), so
