@@ -17,9 +17,11 @@
 #define QRUTGEOM2D_SHAPES_EXSHAPE_H
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <iosfwd>
+#include <limits>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -95,9 +97,20 @@ public:
     static double SegmentDistance(double px, double py, double ax, double ay, double bx, double by);
     /// Empties `box`: no point (`valid` false) and NaN corners, so that no box test of either
     /// model and no pick matches it (a reset box would act as the point at the origin).
-    static void EmptyBox(ZnMB2DT<float>& box);
+    static void EmptyBox(ZnMB2DT<float>& box)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        box.min.Set(nan, nan);
+        box.max.Set(nan, nan);
+        box.valid = false;
+    }
     /// Extends `box` by (x, y) when both are finite; a point that is not finite is left out.
-    static void ExtendFinite(ZnMB2DT<float>& box, float x, float y);
+    static void ExtendFinite(ZnMB2DT<float>& box, float x, float y)
+    {
+        if (std::isfinite(x) && std::isfinite(y)) {
+            box.Extend(x, y);
+        }
+    }
 
 protected:
     explicit ExShape(float tolerance) : m_Tolerance(tolerance) {}

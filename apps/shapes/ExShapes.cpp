@@ -61,21 +61,6 @@ bool ExShape::IsPicked(const ZnV2DT<float>& point)
     return DistanceTo(point.x, point.y) <= static_cast<double>(m_Tolerance);
 }
 
-void ExShape::EmptyBox(ZnMB2DT<float>& box)
-{
-    box.Reset();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    box.min.Set(nan, nan);
-    box.max.Set(nan, nan);
-}
-
-void ExShape::ExtendFinite(ZnMB2DT<float>& box, float x, float y)
-{
-    if (std::isfinite(x) && std::isfinite(y)) {
-        box.Extend(x, y);
-    }
-}
-
 double ExShape::SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
 {
     const double dx = bx - ax;
