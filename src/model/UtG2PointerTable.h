@@ -449,16 +449,19 @@ private:
         Free(old, oldCapacity);
     }
 
-    // InsertBatch into an empty table: the entries sorted by home slot (a stable radix sort,
-    // so entries of one home keep batch order), then laid down front to back, each in the
-    // first free slot at or after its home. Entries sorted by home and placed so are a Robin
-    // Hood table (along a run of occupied slots the homes never decrease), and writing them
-    // touches the slots once, in memory order, with no probing. The few that would run past
-    // the last slot go in by Place, which wraps around. A key met again shares its home with
-    // its first entry, whose slot lies in the same run: the later one is refused. The sort
-    // passes between one array of its own (16 bytes an entry) and the table's slots, which
-    // hold at least as many bytes and are all written afterwards. False, changing nothing,
-    // when the sort's memory cannot be had.
+    // InsertBatch into an empty table, without a second array as large as the batch: the
+    // entries are spread by the top bits of their home slots into buckets at the end of the
+    // table's own memory (all of it is written again below); bucket by bucket, front to back,
+    // each is sorted by home (a counting sort in a buffer the size of the largest bucket, in
+    // batch order within one home) and laid down, each entry in the first free slot at or
+    // after its home. Entries sorted by home and placed so are a Robin Hood table (along a run
+    // of occupied slots the homes never decrease), written once, in memory order, with no
+    // probing. The few that would run past the last slot go in by Place, which wraps around.
+    // A key met again shares its home with its first entry, whose slot lies in the same run:
+    // the later one is refused. The buckets not placed yet lie past every slot written so far
+    // (the table is at most 4/5 full); should a bucket's slots ever reach them (homes crowded
+    // near the end), those that are left go in one by one from keyAt. False, changing
+    // nothing, when the buffers cannot be had.
     template <typename KeyAt, typename ValueAt, typename Refused>
     bool FillSorted(std::size_t count, const KeyAt& keyAt, const ValueAt& valueAt,
                     const Refused& refused) noexcept
@@ -469,9 +472,9 @@ private:
             std::uint32_t home;
             std::uint32_t index;
         };
-        static_assert(sizeof(Entry) <= sizeof(Slot) && alignof(Entry) <= alignof(Slot),
-                      "the slots' memory holds the entries between passes");
-        constexpr std::size_t kMaxDigitBits = 11;
+        static_assert(sizeof(Entry) == sizeof(Slot) && alignof(Entry) <= alignof(Slot),
+                      "the slots' memory holds the entries until they are placed");
+        constexpr std::size_t kTopBits = 11;
         if (count > UINT32_MAX || m_Capacity > (std::size_t(1) << 32) ||
             count > MaxSize(m_Capacity)) {
             return false;
@@ -480,94 +483,151 @@ private:
         while (bits < 32 && (std::size_t(1) << bits) < m_Capacity) {
             ++bits;
         }
-        const std::size_t passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
-        const std::size_t digitBits = (bits + passes - 1) / passes;
-        const std::size_t buckets = std::size_t(1) << digitBits;
-        const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
-        std::unique_ptr<Entry[]> own;
-        std::unique_ptr<std::uint32_t[]> counts;
+        const std::size_t shift = bits > kTopBits ? bits - kTopBits : 0;
+        const std::size_t span = std::size_t(1) << shift;  // homes per bucket
+        const std::size_t buckets = ((m_Capacity - 1) >> shift) + 1;
+        std::unique_ptr<std::uint32_t[]> next;
+        std::unique_ptr<std::uint32_t[]> local;
+        std::unique_ptr<Entry[]> sorted;
         try {
-            own.reset(new Entry[count]);
-            counts.reset(new std::uint32_t[buckets * passes]());
+            next.reset(new std::uint32_t[buckets + 1]());
+            local.reset(new std::uint32_t[span]);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        // From here on nothing can fail. The slots' memory becomes scratch: every slot is
-        // written again below.
-        m_Blank = false;
-        Entry* scratch = reinterpret_cast<Entry*>(static_cast<void*>(m_Slots));
         for (std::size_t i = 0; i < count; ++i) {
-            const auto home = static_cast<std::uint32_t>(Home(keyAt(i)));
-            for (std::size_t pass = 0; pass < passes; ++pass) {
-                ++counts[pass * buckets + ((home >> (pass * digitBits)) & mask)];
-            }
+            ++next[(Home(keyAt(i)) >> shift) + 1];
         }
-        for (std::size_t pass = 0; pass < passes; ++pass) {
-            std::uint32_t* next = &counts[pass * buckets];
+        std::size_t largest = 0;
+        for (std::size_t b = 1; b <= buckets; ++b) {
+            largest = next[b] > largest ? next[b] : largest;
+            next[b] += next[b - 1];
+        }
+        try {
+            sorted.reset(new Entry[largest]);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // From here on nothing can fail. The entries go to the last `count` slots' memory:
+        // bucket b then starts at base + next[b].
+        m_Blank = false;
+        const std::size_t base = m_Capacity - count;
+        Entry* spread = reinterpret_cast<Entry*>(static_cast<void*>(m_Slots + base));
+        for (std::size_t i = 0; i < count; ++i) {
+            G2BsEntity* key = keyAt(i);
+            const auto home = static_cast<std::uint32_t>(Home(key));
+            ::new (static_cast<void*>(&spread[next[home >> shift]++]))
+                Entry{key, home, static_cast<std::uint32_t>(i)};
+        }
+        // next[b] is now the end of bucket b, the start of bucket b + 1.
+        std::size_t free = 0;  // the first slot not written yet
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const std::size_t first = b == 0 ? 0 : next[b - 1];
+            const std::size_t size = next[b] - first;
+            if (size == 0) {
+                continue;
+            }
+            // Counting sort of the bucket by home, stable: batch order within one home.
+            const std::size_t low = b << shift;
+            std::fill(local.get(), local.get() + span, 0U);
+            for (std::size_t k = 0; k < size; ++k) {
+                ++local[spread[first + k].home - low];
+            }
             std::uint32_t total = 0;
-            for (std::size_t d = 0; d < buckets; ++d) {
-                total += std::exchange(next[d], total);
+            for (std::size_t h = 0; h < span; ++h) {
+                total += std::exchange(local[h], total);
             }
-        }
-        // The last pass writes the own array; the one before it the scratch, and so on.
-        Entry* from = nullptr;
-        for (std::size_t pass = 0; pass < passes; ++pass) {
-            Entry* to = (passes - pass) % 2 == 1 ? own.get() : scratch;
-            std::uint32_t* next = &counts[pass * buckets];
-            const std::size_t shift = pass * digitBits;
-            if (pass == 0) {
-                for (std::size_t i = 0; i < count; ++i) {
-                    G2BsEntity* key = keyAt(i);
-                    const auto home = static_cast<std::uint32_t>(Home(key));
-                    ::new (static_cast<void*>(&to[next[home & mask]++]))
-                        Entry{key, home, static_cast<std::uint32_t>(i)};
-                }
-            } else {
-                for (std::size_t i = 0; i < count; ++i) {
-                    const Entry e = from[i];
-                    ::new (static_cast<void*>(&to[next[(e.home >> shift) & mask]++])) Entry(e);
-                }
+            for (std::size_t k = 0; k < size; ++k) {
+                const Entry e = spread[first + k];
+                sorted[local[e.home - low]++] = e;
             }
-            from = to;
-        }
-        const Entry* sorted = own.get();
-        std::size_t free = 0;     // the first slot not written yet
-        std::size_t runFrom = 0;  // the first slot of the entries of the current home
-        std::uint64_t runHome = ~std::uint64_t{0};
-        std::size_t k = 0;
-        for (; k < count; ++k) {
-            const Entry& e = sorted[k];
-            if (e.home != runHome) {
-                runHome = e.home;
-                runFrom = e.home > free ? e.home : free;
-            } else {
-                bool again = false;
-                for (std::size_t j = runFrom; j < free && !again; ++j) {
-                    again = m_Slots[j].key == e.key;
-                }
-                if (again) {
-                    refused(e.index);
-                    continue;
-                }
+            // Would the bucket's slots reach the entries of the buckets after it?
+            const std::size_t lastHome = sorted[size - 1].home;
+            const std::size_t reach = (lastHome > free ? lastHome : free) + size;
+            const bool last = b + 1 == buckets || next[b] == count;
+            if (!last && reach > base + next[b]) {
+                FinishOneByOne(free, spread + first, count - first, b, shift, count, keyAt, valueAt,
+                               refused);
+                return true;
             }
-            const std::size_t at = e.home > free ? e.home : free;
-            if (at >= m_Capacity) {
+            std::size_t runFrom = 0;  // the first slot of the entries of the current home
+            std::uint64_t runHome = ~std::uint64_t{0};
+            for (std::size_t k = 0; k < size; ++k) {
+                const Entry& e = sorted[k];
+                if (e.home != runHome) {
+                    runHome = e.home;
+                    runFrom = e.home > free ? e.home : free;
+                } else {
+                    bool again = false;
+                    for (std::size_t j = runFrom; j < free && !again; ++j) {
+                        again = m_Slots[j].key == e.key;
+                    }
+                    if (again) {
+                        refused(e.index);
+                        continue;
+                    }
+                }
+                const std::size_t at = e.home > free ? e.home : free;
+                if (at >= m_Capacity) {  // the last bucket: the rest wraps around
+                    std::uninitialized_fill(m_Slots + free, m_Slots + m_Capacity, Slot{});
+                    free = m_Capacity;
+                    for (; k < size; ++k) {
+                        if (Place(Slot{sorted[k].key, valueAt(sorted[k].index)}, true)) {
+                            ++m_Size;
+                        } else {
+                            refused(sorted[k].index);
+                        }
+                    }
+                    break;
+                }
+                std::uninitialized_fill(m_Slots + free, m_Slots + at, Slot{});
+                ::new (static_cast<void*>(&m_Slots[at])) Slot{e.key, valueAt(e.index)};
+                free = at + 1;
+                ++m_Size;
+            }
+            if (last) {
                 break;
             }
-            std::uninitialized_fill(m_Slots + free, m_Slots + at, Slot{});
-            ::new (static_cast<void*>(&m_Slots[at])) Slot{e.key, valueAt(e.index)};
-            free = at + 1;
-            ++m_Size;
         }
         std::uninitialized_fill(m_Slots + free, m_Slots + m_Capacity, Slot{});
-        for (; k < count; ++k) {
-            if (Place(Slot{sorted[k].key, valueAt(sorted[k].index)}, true)) {
+        return true;
+    }
+
+    // FillSorted's way out when the slots of bucket `from` would reach the entries not placed
+    // yet (`left` of them, from `rest` on, in the table's memory, bucket `from` first): they
+    // are read out, the slots from `free` on are cleared and they go in by Place, in batch
+    // order within each bucket (a repeated key, whose entries share a bucket: the first stays).
+    // Without the memory to read them out, from keyAt instead, with one more pass over the
+    // batch.
+    template <typename Entry, typename KeyAt, typename ValueAt, typename Refused>
+    void FinishOneByOne(std::size_t free, const Entry* rest, std::size_t left, std::size_t from,
+                        std::size_t shift, std::size_t count, const KeyAt& keyAt,
+                        const ValueAt& valueAt, const Refused& refused) noexcept
+    {
+        auto put = [this, &valueAt, &refused](G2BsEntity* key, std::size_t index) {
+            if (Place(Slot{key, valueAt(index)}, true)) {
                 ++m_Size;
             } else {
-                refused(sorted[k].index);
+                refused(index);
+            }
+        };
+        std::unique_ptr<Entry[]> copy(new (std::nothrow) Entry[left]);
+        if (copy) {
+            std::copy(rest, rest + left, copy.get());
+        }
+        std::uninitialized_fill(m_Slots + free, m_Slots + m_Capacity, Slot{});
+        if (copy) {
+            for (std::size_t k = 0; k < left; ++k) {
+                put(copy[k].key, copy[k].index);
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            G2BsEntity* key = keyAt(i);
+            if ((Home(key) >> shift) >= from) {
+                put(key, i);
             }
         }
-        return true;
     }
 
     static std::size_t MaxSize(std::size_t capacity)

@@ -45,15 +45,17 @@ std::uint64_t Unhash(std::uint64_t h)
     return h;
 }
 
-// `n` keys whose homes, in a table of `capacity` slots, all lie in its last `last` slots: a
-// batch of them runs past the end and wraps around to the front.
-std::vector<G2BsEntity*> AtTheEnd(std::size_t n, std::size_t capacity, std::size_t last)
+// `n` keys whose homes, in a table of `capacity` slots, lie in the `spread` slots from
+// `firstHome` on; `salt` tells apart the keys of different calls.
+std::vector<G2BsEntity*> OnHomes(std::size_t n, std::size_t capacity, std::size_t firstHome,
+                                 std::size_t spread, std::uint32_t salt = 0)
 {
     std::vector<G2BsEntity*> keys;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t home = capacity - 1 - i % last;
+        const std::uint64_t home = firstHome + i % spread;
         const std::uint64_t hash32 = ((home << 32) + capacity - 1) / capacity;  // lands on `home`
-        keys.push_back(reinterpret_cast<G2BsEntity*>(Unhash((hash32 << 32) | i)));  // NOLINT
+        const std::uint64_t low = (static_cast<std::uint64_t>(salt) << 24) + i;
+        keys.push_back(reinterpret_cast<G2BsEntity*>(Unhash((hash32 << 32) | low)));  // NOLINT
     }
     return keys;
 }
@@ -153,15 +155,18 @@ TEST(PointerTable, BatchInsertionMatchesOneByOne)
         const char* name;
         std::size_t count;
         bool heldBefore;  ///< three keys of the batch in the table beforehand
-        bool atTheEnd;    ///< keys crowded on the last homes (the batch wraps around)
+        int crowded;      ///< 0: strided keys; 1: all on the last homes (the batch wraps
+                          ///< around); 2: half in the middle, half on the last homes
     };
     const Row rows[] = {
-        {"small, empty table", 100, false, false},
-        {"small, keys held", 100, true, false},
-        {"large, empty table", 50000, false, false},
-        {"large, keys held", 50000, true, false},
-        {"large, empty table, wrapping", 5000, false, true},
-        {"large, keys held, wrapping", 5000, true, true},
+        {"small, empty table", 100, false, 0},
+        {"small, keys held", 100, true, 0},
+        {"large, empty table", 50000, false, 0},
+        {"large, keys held", 50000, true, 0},
+        {"large, empty table, wrapping", 5000, false, 1},
+        {"large, keys held, wrapping", 5000, true, 1},
+        // The middle cluster's slots run past where the sort keeps the entries after it.
+        {"large, empty table, crowded in the middle", 5000, false, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -169,8 +174,15 @@ TEST(PointerTable, BatchInsertionMatchesOneByOne)
         const std::size_t repeats = (count + 6) / 7;
         utg2::PointerTable<int> batch;
         batch.Reserve(count + repeats);
-        std::vector<G2BsEntity*> keys =
-            row.atTheEnd ? AtTheEnd(count, batch.Capacity(), 64) : Strided(count, 48);
+        const std::size_t capacity = batch.Capacity();
+        std::vector<G2BsEntity*> keys = Strided(count, 48);
+        if (row.crowded == 1) {
+            keys = OnHomes(count, capacity, capacity - 64, 64);
+        } else if (row.crowded == 2) {
+            keys = OnHomes(count / 2, capacity, capacity / 2 - 64, 64, 1);
+            const std::vector<G2BsEntity*> end = OnHomes(count - count / 2, capacity, capacity - 64, 64, 2);
+            keys.insert(keys.end(), end.begin(), end.end());
+        }
         // Repeats: every 7th key again later in the batch.
         for (std::size_t i = 0; i < count; i += 7) {
             keys.push_back(keys[i]);
