@@ -207,10 +207,12 @@ public:
     /// Adds `count` entries, entry i being {keyAt(i), valueAt(i)} (keys not null), as
     /// InsertIfAbsent on each in turn would (keys Keyable): an entry whose key is in the table
     /// already, or came earlier in the batch, is not added, and `refused(i)` is called for it. Room
-    /// for all of them must have been reserved: never throws. A large batch goes in grouped by
-    /// region of the table (about 32 KiB of slots a region, each group in batch order), so
-    /// that the insertions hit the cache instead of missing once an entry; without the
-    /// memory the grouping takes (16 bytes an entry, for the call), one by one.
+    /// for all of them must have been reserved: never throws. A large batch into an empty
+    /// table (Read's) is sorted by home slot in the table's own memory and laid down in one
+    /// sweep (FillSorted); into a table that holds entries it goes in grouped by region of the
+    /// table (about 32 KiB of slots a region, each group in batch order), so that the
+    /// insertions hit the cache instead of missing once an entry; without the memory either
+    /// takes, one by one.
     template <typename KeyAt, typename ValueAt, typename Refused>
     void InsertBatch(std::size_t count, const KeyAt& keyAt, const ValueAt& valueAt,
                      const Refused& refused) noexcept
@@ -509,8 +511,9 @@ private:
             return false;
         }
         // From here on nothing can fail. The entries go to the last `count` slots' memory:
-        // bucket b then starts at base + next[b].
+        // bucket b then starts at base + next[b]. Graves an empty table may hold go with it.
         m_Blank = false;
+        m_Graves = 0;
         const std::size_t base = m_Capacity - count;
         Entry* spread = reinterpret_cast<Entry*>(static_cast<void*>(m_Slots + base));
         for (std::size_t i = 0; i < count; ++i) {

@@ -492,6 +492,10 @@ std::vector<Operation> ModelOperations()
          true},
         {"Read (300 entities: an index three levels high)", ReadSource(kDeep, false),
          [](Work& w) { w.model->Read(*w.in); }, false, true},
+        // From 512 entities the pointer table takes Read's batch sorted, with buffers of its
+        // own that may fail too (then the batch goes in grouped, or one by one).
+        {"Read (600 entities: the batch sorted into the table)", ReadSource(600, false),
+         [](Work& w) { w.model->Read(*w.in); }, false, true},
         {"Read (20 entities read through >>)", ReadSource(20, true),
          [](Work& w) { w.model->Read(*w.in); }, false, true},
         {"Write", [](Work& w) { w.out = std::make_unique<std::ostringstream>(); },
