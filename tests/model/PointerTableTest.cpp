@@ -54,7 +54,12 @@ std::vector<G2BsEntity*> OnHomes(std::size_t n, std::size_t capacity, std::size_
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t home = firstHome + i % spread;
         const std::uint64_t hash32 = ((home << 32) + capacity - 1) / capacity;  // lands on `home`
-        const std::uint64_t low = (static_cast<std::uint64_t>(salt) << 24) + i;
+        // The low half of the hash is free: tried until the key is even, as an entity's
+        // address is (the table marks erased slots with the lowest bit).
+        std::uint64_t low = ((static_cast<std::uint64_t>(salt) << 24) + i) << 6;
+        while ((Unhash((hash32 << 32) | low) & 1) != 0) {
+            ++low;
+        }
         keys.push_back(reinterpret_cast<G2BsEntity*>(Unhash((hash32 << 32) | low)));  // NOLINT
     }
     return keys;
