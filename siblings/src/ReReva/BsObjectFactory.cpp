@@ -23,8 +23,12 @@ Registry& Entries()
 // many entities in a row. Entries are never erased and a registered name keeps its first
 // creator, so the entry a thread finds here is right whichever thread put it there; the
 // pointer is atomic because threads reading different models create at once. Constant
-// initialised: no guard to pass on each call.
-std::atomic<const Registry::value_type*> g_LastCreated{nullptr};
+// initialised (no guard to pass on each call).
+std::atomic<const Registry::value_type*>& LastCreated()
+{
+    static std::atomic<const Registry::value_type*> last{nullptr};
+    return last;
+}
 
 bool IsValidClassName(const std::string& name)
 {
@@ -45,7 +49,7 @@ bool BsRegisterClassName(const std::string& className, BsEntityCreator create)
 
 void* BsCreateObjectByClassName(const std::string& className)
 {
-    const Registry::value_type* entry = g_LastCreated.load(std::memory_order_acquire);
+    const Registry::value_type* entry = LastCreated().load(std::memory_order_acquire);
     if (entry == nullptr || entry->first != className) {
         const auto& registry = Entries();
         const auto it = registry.find(className);
@@ -53,7 +57,7 @@ void* BsCreateObjectByClassName(const std::string& className)
             return nullptr;  // not remembered: a name registered later is found then
         }
         entry = &*it;
-        g_LastCreated.store(entry, std::memory_order_release);
+        LastCreated().store(entry, std::memory_order_release);
     }
     G2BsEntity* entity = entry->second();
     return static_cast<void*>(entity);
