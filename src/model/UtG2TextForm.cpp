@@ -686,7 +686,12 @@ bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
             ++q;
         }
         if (q != end && q != p) {
-            word.assign(p, q);
+            // Texts name one class many times in a row: the word is often there already, and
+            // comparing it costs less than copying it again.
+            const auto size = static_cast<std::size_t>(q - p);
+            if (word.size() != size || std::memcmp(word.data(), p, size) != 0) {
+                word.assign(p, q);
+            }
             GetArea::Skip(sb, static_cast<int>(q - start));
             return true;
         }
