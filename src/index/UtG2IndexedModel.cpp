@@ -27,9 +27,9 @@
 // and Refresh append the entity's box to a delta chain hung on the leaf whose Hilbert range
 // holds the box's centre, and widen that leaf and its parents to cover it; Refresh keeps the
 // stamp, so the entity's older entry becomes a stale duplicate, dropped when the hits are
-// sorted (equal stamps meet) or by the re-test on the current box. Once the delta entries and
-// removals together pass an eighth of the entities indexed at the last build (plus a few), the
-// delta is folded in, keeping the stamps (the order array and the entity table stay): its
+// sorted (equal stamps meet) or by the re-test on the current box. Once the delta entries pass
+// an eighth of the entities indexed at the last build (plus a few), or the removals since a
+// quarter (their marks cost a query far less than delta entries do), the delta is folded in, keeping the stamps (the order array and the entity table stay): its
 // latest entries, sorted along the curve, are merged with the tree's entries, which are in
 // curve order already (or, when the delta reaches well beyond the grid, the tree is packed
 // anew from the current boxes on a grid that fits). When many stamps were removed, the whole
@@ -43,6 +43,7 @@ constexpr std::size_t kFan = 16;         ///< boxes per node
 constexpr std::size_t kShift = 4;        ///< log2(kFan)
 constexpr std::size_t kDeltaFloor = 64;  ///< delta entries always allowed before a rebuild
 constexpr std::size_t kDeltaShift = 3;   ///< ... plus this fraction (1 / 2^k) of the build
+constexpr std::size_t kMarkShift = 2;    ///< removals allowed before a fold: 1 / 2^k of the build
 
 // The allocator of the index's arrays: huge pages (see UtG2LargeArray.h) for an array of 2 MiB
 // or more whose rounding up to whole 2 MiB pages wastes at most an eighth of it, plain memory
@@ -419,27 +420,32 @@ private:
     std::vector<Stamp> m_Sort;
 };
 
-// From entity to stamp, for Remove and Refresh: open addressing with linear probing over
-// stamps alone (4 bytes a slot); a slot's entity is read from the order array. At most 4/5
-// full, graves included. Deletion leaves a grave (kGrave), which searches pass over without
-// reading the order array and insertions take: an erase writes one slot, where shifting the
-// later entries back would read the order array once for each (a cache miss each, at 10^6).
-// The graves go when the table is rebuilt, once they take the room insertions need. Only
-// Remove and Refresh need the table, so it is filled when one of them first does
-// (Index::SyncTable, in one pass with room for the adds a delta may take): a model that is
-// only built and queried has none.
+// From entity to stamp, for Remove and Refresh: open addressing with linear probing, 4 bytes
+// a slot. A slot holds the stamp in its low bits and, above them, as many bits of the entity's
+// hash as the stamps leave free (11 at 10^6 entities), so that a search reads the order array
+// (a cache miss each at 10^6) only for the slot whose hash bits match: nearly always the entry
+// sought, whose order entry Remove writes anyway. At most 4/5 full, graves included. Deletion
+// leaves a grave (kGrave), which searches pass over and insertions take: an erase writes one
+// slot, where shifting the later entries back would read the order array once for each. The
+// graves go when the table is rebuilt, once they take the room insertions need; the split
+// between stamp and hash bits moves, with a rebuild, when the stamps outgrow it. Only Remove
+// and Refresh need the table, so it is filled when one of them first does (Index::SyncTable,
+// in one pass with room for the adds a delta may take): a model that is only built and queried
+// has none.
 class EntityTable
 {
 public:
     static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
 
-    /// Room for `count` entities without growing.
-    void Reserve(std::size_t count, const Big<G2BsEntity*>& order)
+    /// Room for `count` entities without growing, and for stamps below `stamps`. All or
+    /// nothing under std::bad_alloc.
+    void Reserve(std::size_t count, std::size_t stamps, const Big<G2BsEntity*>& order)
     {
-        if ((count + m_Graves) * 5 > m_Slots.size() * 4) {
+        const unsigned bits = BitsFor(stamps);
+        if ((count + m_Graves) * 5 > m_Slots.size() * 4 || bits != m_StampBits) {
             Rehash(
                 std::max<std::size_t>(std::max<std::size_t>(16, count * 5 / 4 + 1), m_Slots.size()),
-                order);
+                bits, order);
         }
     }
     std::size_t Find(const G2BsEntity* entity, const Big<G2BsEntity*>& order) const
@@ -447,31 +453,39 @@ public:
         if (m_Slots.empty()) {
             return kNotFound;
         }
-        for (std::size_t i = Home(entity);; i = Next(i)) {
+        const std::uint64_t h = Hash(entity);
+        const Stamp mask = StampMask();
+        const Stamp tag = Tag(h) & ~mask;
+        for (std::size_t i = Home(h);; i = Next(i)) {
             const Stamp s = m_Slots[i];
             if (s == kNone) {
                 return kNotFound;
             }
-            if (s != kGrave && order[s] == entity) {
+            if (s != kGrave && (s & ~mask) == tag && order[s & mask] == entity) {
                 return i;
             }
         }
     }
-    Stamp At(std::size_t slot) const { return m_Slots[slot]; }
-    /// Adds `stamp` for `entity`, which must not be in the table; may throw std::bad_alloc.
+    Stamp At(std::size_t slot) const { return m_Slots[slot] & StampMask(); }
+    /// Starts loading the slot where a search for `entity` begins; changes nothing.
+    void Prefetch(const G2BsEntity* entity) const noexcept
+    {
+        if (!m_Slots.empty()) {
+            ::Prefetch(m_Slots.data() + Home(Hash(entity)));
+        }
+    }
+    /// Adds `stamp` for `entity`, which must not be in the table. All or nothing under
+    /// std::bad_alloc (never thrown within the room and stamps reserved).
     void Insert(const G2BsEntity* entity, Stamp stamp, const Big<G2BsEntity*>& order)
     {
-        if ((m_Count + m_Graves + 1) * 5 > m_Slots.size() * 4) {
-            // Room for half as many again, the graves dropped: amortised O(1).
-            Rehash(std::max<std::size_t>(16, (m_Count + 1) * 3 / 2 * 5 / 4 + 1), order);
+        const bool full = (m_Count + m_Graves + 1) * 5 > m_Slots.size() * 4;
+        if (full || (std::uint64_t{1} << m_StampBits) < std::uint64_t{stamp} + 3) {
+            // Room for half as many again, the graves dropped, and stamps for twice as many:
+            // amortised O(1).
+            const std::size_t room = full ? (m_Count + 1) * 3 / 2 * 5 / 4 + 1 : m_Slots.size();
+            Rehash(std::max<std::size_t>(16, room), BitsFor(2 * (std::size_t{stamp} + 1)), order);
         }
-        std::size_t i = Home(entity);
-        while (m_Slots[i] != kNone && m_Slots[i] != kGrave) {
-            i = Next(i);
-        }
-        m_Graves -= m_Slots[i] == kGrave ? 1 : 0;
-        m_Slots[i] = stamp;
-        ++m_Count;
+        Place(entity, stamp);
     }
     /// Takes out the entry at `slot` (from Find): leaves a grave. Never throws.
     void Erase(std::size_t slot) noexcept
@@ -482,33 +496,66 @@ public:
     }
 
 private:
-    static constexpr Stamp kGrave = kNone - 1;  ///< an erased entry (no stamp gets this high)
+    static constexpr Stamp kGrave = kNone - 1;  ///< an erased entry (no slot of an entry is this)
 
     Big<Stamp> m_Slots;
     std::size_t m_Count = 0;
     std::size_t m_Graves = 0;  ///< slots holding kGrave
+    unsigned m_StampBits = 1;  ///< low bits of a slot that hold the stamp; every stamp + 2 fits
 
-    std::size_t Home(const G2BsEntity* entity) const
+    /// The stamp bits that stamps below `stamps` need (at least the present ones).
+    unsigned BitsFor(std::size_t stamps) const
+    {
+        unsigned bits = m_StampBits;
+        while (bits < 32 && (std::uint64_t{1} << bits) < std::uint64_t{stamps} + 2) {
+            ++bits;
+        }
+        return bits;
+    }
+    void Place(const G2BsEntity* entity, Stamp stamp) noexcept
+    {
+        const std::uint64_t h = Hash(entity);
+        std::size_t i = Home(h);
+        while (m_Slots[i] != kNone && m_Slots[i] != kGrave) {
+            i = Next(i);
+        }
+        m_Graves -= m_Slots[i] == kGrave ? 1 : 0;
+        m_Slots[i] = (Tag(h) & ~StampMask()) | stamp;
+        ++m_Count;
+    }
+
+    Stamp StampMask() const
+    {
+        return static_cast<Stamp>((std::uint64_t{1} << m_StampBits) - 1);
+    }
+    static std::uint64_t Hash(const G2BsEntity* entity)
     {
         std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entity));
         h ^= h >> 33U;
         h *= 0xFF51AFD7ED558CCDULL;
         h ^= h >> 33U;
+        return h;
+    }
+    // The hash's upper half, whose bits above the stamp's go into the slot: independent of
+    // the lower half that places the slot. A stamp is at most the mask less 2, so an entry
+    // never reads as kNone or kGrave.
+    static Stamp Tag(std::uint64_t h) { return static_cast<Stamp>(h >> 32U); }
+    std::size_t Home(std::uint64_t h) const
+    {
         return static_cast<std::size_t>(((h & 0xFFFFFFFFULL) * m_Slots.size()) >> 32U);
     }
     std::size_t Next(std::size_t i) const { return i + 1 == m_Slots.size() ? 0 : i + 1; }
-    void Rehash(std::size_t capacity, const Big<G2BsEntity*>& order)
+    void Rehash(std::size_t capacity, unsigned bits, const Big<G2BsEntity*>& order)
     {
         Big<Stamp> old(capacity, kNone);
         old.swap(m_Slots);  // m_Slots: the new, empty table; old: the entries
+        const Stamp oldMask = StampMask();
+        m_StampBits = bits;
         m_Graves = 0;
+        m_Count = 0;
         for (const Stamp s : old) {
             if (s != kNone && s != kGrave) {
-                std::size_t i = Home(order[s]);
-                while (m_Slots[i] != kNone) {
-                    i = Next(i);
-                }
-                m_Slots[i] = s;
+                Place(order[s & oldMask], s & oldMask);
             }
         }
     }
@@ -755,7 +802,8 @@ struct Index
     std::size_t tabled = 0;            ///< stamps from here on are not in `table` yet
     std::size_t live = 0;              ///< held entities (stamps whose order entry is not null)
     std::size_t built = 0;             ///< entities indexed by the last build
-    std::size_t changes = 0;           ///< delta entries, outliers added and removals since
+    std::size_t changes = 0;           ///< delta entries and outliers added since
+    std::size_t marks = 0;             ///< removals since, their entries still in the tree
     double originX = 0.0;  ///< Hilbert grid of the last build: its lower corner and scale
     double originY = 0.0;
     double scaleX = 0.0;
@@ -793,7 +841,8 @@ struct Index
         if (tabled == n) {
             return;
         }
-        table.Reserve(live + (live >> kDeltaShift) + kDeltaFloor, order);  // all or nothing
+        // Room for the adds a delta may take, and stamps for twice as many as now.
+        table.Reserve(live + (live >> kDeltaShift) + kDeltaFloor, 2 * n, order);  // all or nothing
         for (std::size_t s = tabled; s < n; ++s) {
             if (order[s] != nullptr) {
                 table.Insert(order[s], static_cast<Stamp>(s), order);  // room reserved: no throw
@@ -882,6 +931,7 @@ struct Index
         scaleY = fresh.scaleY;
         built = live;
         changes = 0;
+        marks = 0;
     }
 
     /// Builds the tree anew from the held entities' current boxes, keeping their stamps (so
@@ -1077,8 +1127,15 @@ struct Index
         return true;
     }
 
-    /// Whether the delta has grown enough for a build to pay.
-    bool Worn() const { return changes > kDeltaFloor + (built >> kDeltaShift); }
+    /// Whether the delta has grown enough for a build to pay. Delta entries and removals
+    /// have budgets of their own: a delta entry costs every query through its leaf a walk of
+    /// the leaf's chain, a removal's mark only a hit that is dropped when its order entry
+    /// turns out null, so marks may reach a quarter of the build.
+    bool Worn() const
+    {
+        return changes > kDeltaFloor + (built >> kDeltaShift) ||
+               marks > kDeltaFloor + (built >> kMarkShift);
+    }
 
     /// Indexes `entity` under its current box with `stamp` (a new entity's, or the stamp it
     /// keeps on Refresh). Under std::bad_alloc the index may be inconsistent: drop it.
@@ -1123,8 +1180,15 @@ struct Index
     void Append(G2BsEntity* entity)
     {
         const auto stamp = static_cast<Stamp>(order.size());
-        order.push_back(entity);  // into the table at the next SyncTable
+        const bool intoTable = tabled == order.size() && tabled != 0;
+        order.push_back(entity);  // without a table in use: into it at the next SyncTable
         ++live;
+        if (intoTable) {
+            // A table in use takes the entity at once, so that the Add pays for it, not the
+            // next Remove.
+            table.Insert(entity, stamp, order);
+            tabled = order.size();
+        }
         Insert(entity, stamp);
     }
 
@@ -1141,7 +1205,7 @@ struct Index
         table.Erase(slot);
         order[s] = nullptr;
         --live;
-        ++changes;
+        ++marks;
         return true;
     }
 
@@ -1525,6 +1589,9 @@ void UtG2IndexedModel::RebuildIndex()
     // Built aside and swapped in, so that a failed allocation leaves no half-built index; the
     // queries then walk the list and the next change tries again.
     Impl& impl = *m_Impl;
+    // A model that has removed or refreshed entities gets its entity table back at once, so
+    // that the build's cost stays with the change that called for it, not the next Remove.
+    const bool tabled = impl.built && impl.index.tabled != 0;
     impl.Drop();
     if (impl.reading != 0) {
         return;
@@ -1546,6 +1613,14 @@ void UtG2IndexedModel::RebuildIndex()
         impl.revision = Revision();
     } catch (const std::bad_alloc&) {
         impl.Drop();
+        return;
+    }
+    if (tabled) {
+        try {
+            impl.index.SyncTable();  // all or nothing
+        } catch (const std::bad_alloc&) {
+            // Left to the next Remove or Refresh, which fills it as on a fresh index.
+        }
     }
 }
 
@@ -1624,6 +1699,9 @@ std::list<G2BsEntity*> UtG2IndexedModel::Remove(const ZnMB2DT<float>& box)
 G2BsEntity* UtG2IndexedModel::Remove(G2BsEntity* entity)
 {
     SyncIndex();
+    if (m_Impl->built) {
+        m_Impl->index.table.Prefetch(entity);  // loads while the list unlinks the entity
+    }
     // Out of the index first, so that observers told below miss it.
     if (Detach(entity) == nullptr) {
         return nullptr;
