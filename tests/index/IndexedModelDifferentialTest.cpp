@@ -416,6 +416,58 @@ TEST(IndexedModelDifferential, DeltaMarksAndRebuildsAnswerAlike)
     EXPECT_EQ(TestBox::LiveCount(), live + 2 * static_cast<int>(t.ref.GetAllElements().size()));
 }
 
+// Entities removed and given back over and over, from models of a few to a few hundred:
+// every give-back takes a new stamp, so the stamps outgrow the ones the entity table was first
+// sized for, its graves pile up, and removals and adds reach folds and rebuilds in every mix.
+TEST(IndexedModelDifferential, RemovedAndGivenBackOverAndOver)
+{
+    ASSERT_TRUE(indextest::RegisterTestBox());
+    const int live = TestBox::LiveCount();
+    const struct
+    {
+        int entities;
+        int rounds;
+        int batch;  // removed before the batch is given back
+    } rows[] = {{1, 300, 1}, {3, 300, 2}, {40, 400, 1}, {300, 60, 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("entities " + std::to_string(row.entities) + ", batch " + std::to_string(row.batch));
+        Geometry g(31 + row.entities, 20);
+        Twins t;
+        for (int i = 0; i < row.entities; ++i) {
+            t.AddFresh(g);
+        }
+        for (int round = 0; round < row.rounds; ++round) {
+            std::vector<std::pair<G2BsEntity*, G2BsEntity*>> out;
+            for (int i = 0; i < row.batch && !t.held.empty(); ++i) {
+                const auto k = static_cast<std::size_t>(g.Uniform(0, int(t.held.size()) - 1));
+                out.push_back(t.held[k]);
+                t.held.erase(t.held.begin() + static_cast<std::ptrdiff_t>(k));
+                ASSERT_EQ(t.ref.Remove(out.back().first), out.back().first);
+                ASSERT_EQ(t.idx.Remove(out.back().second), out.back().second);
+                EXPECT_EQ(t.idx.Remove(out.back().second), nullptr);  // no longer held
+            }
+            for (const auto& pair : out) {
+                ASSERT_TRUE(t.ref.Add(pair.first));
+                ASSERT_TRUE(t.idx.Add(pair.second));
+                t.held.push_back(pair);
+            }
+            if (round % 20 == 0) {
+                ExpectSameQueries(t.ref, t.idx, g, 2);
+            }
+        }
+        t.ExpectSame();
+        ExpectSameQueries(t.ref, t.idx, g, 10);
+        for (const auto& pair : t.held) {  // every entity still found, once
+            ASSERT_EQ(t.idx.Remove(pair.second), pair.second);
+            EXPECT_EQ(t.idx.Remove(pair.second), nullptr);
+            delete pair.second;
+        }
+        EXPECT_TRUE(t.idx.GetAllElements().empty());
+        t.held.clear();
+    }
+    EXPECT_EQ(TestBox::LiveCount(), live);
+}
+
 // Damaged text reads alike: same entities kept, same announcements, same failbit.
 TEST(IndexedModelDifferential, DamagedTextReadsAlike)
 {
