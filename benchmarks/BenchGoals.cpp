@@ -1268,6 +1268,7 @@ void MemoryLadder(benchmark::State& state, bool indexed, std::size_t n, const Da
 {
     double own = 0;
     double compacted = 0;
+    double edited = 0;
     for (auto _ : state) {
         Rng rng(0x3E3ULL + n);
         std::vector<G2BsEntity*> entities;
@@ -1299,10 +1300,15 @@ void MemoryLadder(benchmark::State& state, bool indexed, std::size_t n, const Da
         own = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
         model->Compact();
         compacted = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
+        // One entity removed and given back: what an edited model keeps for removals (the
+        // indexed model's entity table, filled on its first Remove).
+        model->Add(model->Remove(entities.front()));
+        edited = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
         entities.clear();
     }
     state.counters["model_bytes_per_entity"] = own;
     state.counters["compacted_bytes_per_entity"] = compacted;
+    state.counters["edited_bytes_per_entity"] = edited;
 }
 
 // --- the pointer table: strided layouts, memory given back -----------------------------------

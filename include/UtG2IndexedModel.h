@@ -4,8 +4,9 @@
 // can match and re-test each against its current box. The index is a packed tree of the boxes
 // of its own (standard library only): built in one pass in Hilbert order, with a small delta
 // for Add and Refresh, removal by marking, and a new build at Compact or once the delta passes
-// an eighth of the entities. Invariant: the index holds exactly the held entities, each under
-// its box when last indexed (Add, Refresh, Read, copy, assignment, a build).
+// an eighth of the entities or the removals since a quarter. Invariant: the index holds exactly
+// the held entities, each under its box when last indexed (Add, Refresh, Read, copy,
+// assignment, a build).
 #ifndef QRUTGEOM2D_UTG2INDEXEDMODEL_H
 #define QRUTGEOM2D_UTG2INDEXEDMODEL_H
 

@@ -254,8 +254,9 @@ def goal_lines(rep, add, frame_path=None):
         add("| %s | %s | %s | %s | %s | %s |" % (text, target or "-", cells[0], cells[1], floor, verdict))
     # Memory: the worst size of the uniform ladder, and the atlas at its size.
     for impl, limit in [("DefaultModel", 60.0), ("IndexedModel", 85.0)]:
-        for counter, when in [("model_bytes_per_entity", "after Add"), ("compacted_bytes_per_entity",
-                                                                          "after Compact")]:
+        for counter, when in [("model_bytes_per_entity", "after Add"),
+                              ("compacted_bytes_per_entity", "after Compact"),
+                              ("edited_bytes_per_entity", "after Compact and one Remove and Add")]:
             worst = memory_worst(rep, "uniform", impl, counter)
             atlas = memory_worst(rep, "atlas", impl, counter)
             cells = ["-" if worst is None else "worst %.1f B (N = %d)" % (worst[1], worst[0]),
@@ -317,14 +318,15 @@ def goal_lines(rep, add, frame_path=None):
     add("")
     add("### Own memory of the models per entity (entities excluded)")
     add("")
-    add("| Data | N | DefaultModel after Add | after Compact | IndexedModel after Add | after Compact |")
-    add("|---|---|---|---|---|---|")
+    add("| Data | N | DefaultModel after Add | after Compact | after one Remove and Add |"
+        " IndexedModel after Add | after Compact | after one Remove and Add |")
+    add("|---|---|---|---|---|---|---|---|")
     keys = sorted({(shape, n) for (op, shape, i, n) in rep.rows
                    if op == "Memory" and i in ("DefaultModel", "IndexedModel")})
     for shape, n in keys:
         cells = []
         for impl in ["DefaultModel", "IndexedModel"]:
-            for c in ["model_bytes_per_entity", "compacted_bytes_per_entity"]:
+            for c in ["model_bytes_per_entity", "compacted_bytes_per_entity", "edited_bytes_per_entity"]:
                 v = rep.counter("Memory", shape, impl, n, c)
                 cells.append("-" if v is None else "%.1f B" % v)
         add("| %s | %d | %s |" % (shape, n, " | ".join(cells)))

@@ -29,12 +29,12 @@
 // stamp, so the entity's older entry becomes a stale duplicate, dropped when the hits are
 // sorted (equal stamps meet) or by the re-test on the current box. Once the delta entries pass
 // an eighth of the entities indexed at the last build (plus a few), or the removals since a
-// quarter (their marks cost a query far less than delta entries do), the delta is folded in, keeping the stamps (the order array and the entity table stay): its
-// latest entries, sorted along the curve, are merged with the tree's entries, which are in
-// curve order already (or, when the delta reaches well beyond the grid, the tree is packed
-// anew from the current boxes on a grid that fits). When many stamps were removed, the whole
-// index is built anew, stamps from 0 in model order, as Compact, Read, copying and assignment
-// do.
+// quarter (their marks cost a query far less than delta entries do), the delta is folded in,
+// keeping the stamps (the order array and the entity table stay): its latest entries, sorted along
+// the curve, are merged with the tree's entries, which are in curve order already (or, when the
+// delta reaches well beyond the grid, the tree is packed anew from the current boxes on a grid that
+// fits). When many stamps were removed, the whole index is built anew, stamps from 0 in model
+// order, as Compact, Read, copying and assignment do.
 namespace {
 
 using Stamp = std::uint32_t;
@@ -524,10 +524,7 @@ private:
         ++m_Count;
     }
 
-    Stamp StampMask() const
-    {
-        return static_cast<Stamp>((std::uint64_t{1} << m_StampBits) - 1);
-    }
+    Stamp StampMask() const { return static_cast<Stamp>((std::uint64_t{1} << m_StampBits) - 1); }
     static std::uint64_t Hash(const G2BsEntity* entity)
     {
         std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entity));
