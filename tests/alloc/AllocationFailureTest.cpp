@@ -369,6 +369,15 @@ int CoverEveryFailurePoint(Kind kind, const Operation& op, int size)
             EXPECT_EQ(after, referenceAfter) << "the failure was absorbed, so it took effect";
             EXPECT_EQ(ResultOf(*w), reference);
         }
+        // Every held entity can still be removed, and is then answered by no query (a model
+        // that lost track of an entity in a failure would keep answering it).
+        for (G2BsEntity* entity : w->model->GetAllElements()) {
+            EXPECT_EQ(w->model->Remove(entity), entity);
+            EXPECT_FALSE(w->model->Exist(entity));
+            const std::list<G2BsEntity*> hits = w->model->GetElementsOverlapedOn(entity->GetBoundingBox());
+            EXPECT_TRUE(std::find(hits.begin(), hits.end(), entity) == hits.end()) << "removed but answered";
+            EXPECT_TRUE(w->model->Add(entity));
+        }
         Dispose(*w);
         // Every entity alive is held by exactly one model.
         EXPECT_EQ(Tile::Live(), Held(w->model.get()) + Held(w->other.get()));
@@ -477,6 +486,14 @@ std::vector<Operation> ModelOperations()
     return {
         {"Add(G2BsEntity*)", newTile, [](Work& w) { w.flag = w.model->Add(w.pending); }, false,
          false, true},
+        // A Remove first, so that the indexed model's entity table is in use and takes the new
+        // entity at once (its growth meets a failure too).
+        {"Add(G2BsEntity*) after a Remove",
+         [](Work& w) {
+             w.model->Add(w.model->Remove(w.target));
+             w.pending = new Tile(99, 3.0F, 3.0F);
+         },
+         [](Work& w) { w.flag = w.model->Add(w.pending); }, false, false, true},
         {"Add(const G2BsEntity&)",
          [](Work& w) {
              w.pending = new Tile(99, 3.0F, 3.0F);
