@@ -65,17 +65,20 @@ struct IndexAllocator
         const std::size_t waste = utg2::LargeArrayReservedBytes(bytes) - bytes;
         return waste <= bytes / 8 ? utg2::kLargePageBytes : std::numeric_limits<std::size_t>::max();
     }
+    // Arrays of entity pointers are among those held: the pointer's own size is meant.
+    static constexpr std::size_t kElementBytes = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+
     T* allocate(std::size_t count)
     {
-        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+        if (count > std::numeric_limits<std::size_t>::max() / kElementBytes) {
             throw std::bad_array_new_length();
         }
-        const std::size_t bytes = count * sizeof(T);
+        const std::size_t bytes = count * kElementBytes;
         return static_cast<T*>(utg2::AllocateLargeArray(bytes, alignof(T), FromBytes(bytes)));
     }
     void deallocate(T* memory, std::size_t count) noexcept
     {
-        const std::size_t bytes = count * sizeof(T);
+        const std::size_t bytes = count * kElementBytes;
         utg2::FreeLargeArray(memory, bytes, alignof(T), FromBytes(bytes));
     }
     template <typename U>
@@ -478,12 +481,16 @@ public:
     /// std::bad_alloc (never thrown within the room and stamps reserved).
     void Insert(const G2BsEntity* entity, Stamp stamp, const Big<G2BsEntity*>& order)
     {
+        // Room for half as many again, the graves dropped, and stamps for twice as many:
+        // amortised O(1).
         const bool full = (m_Count + m_Graves + 1) * 5 > m_Slots.size() * 4;
-        if (full || (std::uint64_t{1} << m_StampBits) < std::uint64_t{stamp} + 3) {
-            // Room for half as many again, the graves dropped, and stamps for twice as many:
-            // amortised O(1).
-            const std::size_t room = full ? (m_Count + 1) * 3 / 2 * 5 / 4 + 1 : m_Slots.size();
-            Rehash(std::max<std::size_t>(16, room), BitsFor(2 * (std::size_t{stamp} + 1)), order);
+        const bool narrow = (std::uint64_t{1} << m_StampBits) < std::uint64_t{stamp} + 3;
+        if (full) {
+            Rehash(std::max<std::size_t>(16, (m_Count + 1) * 3 / 2 * 5 / 4 + 1),
+                   BitsFor(2 * (std::size_t{stamp} + 1)), order);
+        } else if (narrow) {
+            Rehash(std::max<std::size_t>(16, m_Slots.size()), BitsFor(2 * (std::size_t{stamp} + 1)),
+                   order);
         }
         Place(entity, stamp);
     }
@@ -878,12 +885,13 @@ struct Index
         directoryShift = 32 - bits;
         const std::size_t buckets = std::size_t{1} << bits;
         leafDirectory.resize(buckets + 1);
-        std::size_t below = 0;
+        std::size_t firstLeaf = 0;
         for (std::size_t p = 0; p < buckets; ++p) {
-            while (below < leaves && (std::uint64_t{leafKeys[below]} >> directoryShift) < p) {
-                ++below;
+            while (firstLeaf < leaves &&
+                   (std::uint64_t{leafKeys[firstLeaf]} >> directoryShift) < p) {
+                ++firstLeaf;
             }
-            leafDirectory[p] = static_cast<std::uint32_t>(below);
+            leafDirectory[p] = static_cast<std::uint32_t>(firstLeaf);
         }
         leafDirectory[buckets] = static_cast<std::uint32_t>(leaves);
         do {
