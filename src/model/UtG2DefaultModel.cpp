@@ -722,9 +722,7 @@ G2BsEntity* UtG2DefaultModel::Remove(G2BsEntity* entity)
     if (Detach(entity) == nullptr) {
         return nullptr;
     }
-    if (!m_Listeners.empty()) {  // nobody to tell: the announcement would do nothing
-        NotityAll(RedrawMessage());
-    }
+    NotityAll(RedrawMessage());  // returns at once when no observer is registered
     return entity;
 }
 
