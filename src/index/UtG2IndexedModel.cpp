@@ -3,14 +3,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -587,6 +591,82 @@ struct Group
     Stamp candidate;
 };
 
+// A coarse summary of the tree's entries for the level-of-detail walk at coarse resolutions:
+// at each of a few sizes, twice apart, the entries of each block of kBlock (one node two levels
+// above the entries) in tree order, cut into runs of neighbours whose union stays narrower and
+// lower than the size (a run of one may be any size). At a resolution at least as large as a
+// size, the walk reads that size's runs, where each block of the tree would have it read all
+// its entries, and joins them further as it joins entries. Runs never cross a block, so a
+// block's runs are found by its number. Built from the tree on the first visit that can use it
+// and dropped with the tree (a removal only marks entries, so the runs stay true; a refreshed
+// entity's older entry stays in the tree and in the runs, as in the walk without them).
+constexpr std::size_t kBlockShift = 2 * kShift;
+constexpr std::size_t kBlock = std::size_t{1} << kBlockShift;  ///< entries of a block
+constexpr Stamp kSingle = Stamp{1} << 31U;  ///< in a run's stamp: the run is one entry
+constexpr std::size_t kSummaryFrom = 4096;  ///< entries below which no summary is made
+
+struct SummaryLevel
+{
+    float size = 0.0F;  ///< every run of more than one entry is narrower and lower than this
+    BoxArrays boxes;    ///< the runs' boxes, in tree order
+    Big<Stamp> firsts;  ///< the stamp of each run's first entry, kSingle set for a run of one
+    Big<std::uint32_t> blockStart;  ///< [b]: the first run of block b; [blocks]: the run count
+
+    std::size_t Bytes() const
+    {
+        return 4 * boxes.minX.capacity() * sizeof(float) + firsts.capacity() * sizeof(Stamp) +
+               blockStart.capacity() * sizeof(std::uint32_t);
+    }
+};
+
+struct Summary
+{
+    std::vector<SummaryLevel> levels;  ///< finest first
+
+    /// The coarsest level whose size is not above `resolution`, or null.
+    const SummaryLevel* For(float resolution) const
+    {
+        const SummaryLevel* best = nullptr;
+        for (const SummaryLevel& level : levels) {
+            if (level.size <= resolution) {
+                best = &level;
+            }
+        }
+        return best;
+    }
+};
+
+// Where an index keeps its summary: made at most once while the tree stays, by the one visit
+// holding the model's summary lock, and read by any number of visits at once (published with
+// release, read with acquire). Moving and resetting need exclusive access, as every change does.
+class SummarySlot
+{
+public:
+    SummarySlot() = default;
+    SummarySlot(const SummarySlot&) = delete;
+    SummarySlot& operator=(const SummarySlot&) = delete;
+    SummarySlot(SummarySlot&& other) noexcept : m_Summary(other.m_Summary.exchange(nullptr)) {}
+    SummarySlot& operator=(SummarySlot&& other) noexcept
+    {
+        if (this != &other) {
+            delete m_Summary.exchange(other.m_Summary.exchange(nullptr));
+        }
+        return *this;
+    }
+    ~SummarySlot() { delete m_Summary.load(); }
+
+    const Summary* Get() const { return m_Summary.load(std::memory_order_acquire); }
+    /// Publishes `summary`; only while holding the lock and finding the slot empty.
+    void Publish(std::unique_ptr<Summary> summary) const
+    {
+        m_Summary.store(summary.release(), std::memory_order_release);
+    }
+    void Reset() noexcept { delete m_Summary.exchange(nullptr); }
+
+private:
+    mutable std::atomic<Summary*> m_Summary{nullptr};
+};
+
 // The groups of the level-of-detail visit: boxes under the resolution, taken in tree order
 // (neighbours along the curve, across leaves and nodes too), joined for as long as their union
 // stays under it. A run of one entry is a hit; a longer run, or one holding a whole node, is a
@@ -671,6 +751,59 @@ public:
         m_First = first;
         m_Node = node;
     }
+    /// Runs [from, to) of a summary level whose size is not above the resolution, those that
+    /// overlap `q` (all when the block lies inside `q`): a run of one entry as wide or as high as
+    /// the resolution is a hit, every other run joins the runs as an entry does (a run of more
+    /// than one entry makes a group of whatever it joins).
+    void TakeRuns(const FBox& q, bool inside, const SummaryLevel& level, std::size_t from,
+                  std::size_t to)
+    {
+        const float step = m_Resolution;
+        const float* minX = level.boxes.minX.data();
+        const float* minY = level.boxes.minY.data();
+        const float* maxX = level.boxes.maxX.data();
+        const float* maxY = level.boxes.maxY.data();
+        const Stamp* firsts = level.firsts.data();
+        float rx0 = m_Run.minX, ry0 = m_Run.minY, rx1 = m_Run.maxX, ry1 = m_Run.maxY;
+        std::size_t count = m_Count;
+        Stamp first = m_First;
+        bool node = m_Node;
+        for (std::size_t c = from; c < to; ++c) {
+            const float x0 = minX[c], y0 = minY[c], x1 = maxX[c], y1 = maxY[c];
+            if (!inside && !Overlap(q, x0, y0, x1, y1)) {
+                continue;
+            }
+            const bool single = (firsts[c] & kSingle) != 0;
+            const Stamp stamp = firsts[c] & ~kSingle;
+            if (!(x1 - x0 < step && y1 - y0 < step)) {
+                m_Hits.push_back(stamp);  // one entry: a longer run is under the level's size
+                continue;
+            }
+            const float jx0 = std::min(rx0, x0), jy0 = std::min(ry0, y0);
+            const float jx1 = std::max(rx1, x1), jy1 = std::max(ry1, y1);
+            if (count != 0 && jx1 - jx0 < step && jy1 - jy0 < step) {
+                rx0 = jx0;
+                ry0 = jy0;
+                rx1 = jx1;
+                ry1 = jy1;
+                ++count;
+                node = node || !single;
+                continue;
+            }
+            Emit(FBox{rx0, ry0, rx1, ry1}, count, first, node);
+            rx0 = x0;
+            ry0 = y0;
+            rx1 = x1;
+            ry1 = y1;
+            count = 1;
+            first = stamp;
+            node = !single;
+        }
+        m_Run = FBox{rx0, ry0, rx1, ry1};
+        m_Count = count;
+        m_First = first;
+        m_Node = node;
+    }
     void Flush()
     {
         Emit(m_Run, m_Count, m_First, m_Node);
@@ -704,7 +837,6 @@ constexpr std::size_t kKeptGroups = std::size_t{1} << 16;  // 1.25 MiB
 struct GroupScratch
 {
     std::vector<Group> groups;
-    std::vector<Group> buffer;  ///< for sorting the groups
     bool taken = false;         ///< a visit of this thread holds `groups`
     bool releasing = false;     ///< ReleaseThreadScratch ran during that visit: keep nothing
 };
@@ -725,7 +857,6 @@ public:
             s.taken = true;
             s.groups.clear();
             m_Groups = &s.groups;
-            m_Buffer = &s.buffer;
         }
     }
     ScratchGroups(const ScratchGroups&) = delete;
@@ -734,10 +865,8 @@ public:
     {
         GroupScratch& s = ThreadGroups();
         if (m_Groups == &s.groups) {
-            if (s.releasing || s.groups.capacity() > kKeptGroups ||
-                s.buffer.capacity() > kKeptGroups) {
+            if (s.releasing || s.groups.capacity() > kKeptGroups) {
                 std::vector<Group>().swap(s.groups);
-                std::vector<Group>().swap(s.buffer);
             }
             s.taken = false;
             s.releasing = false;
@@ -745,50 +874,11 @@ public:
     }
 
     std::vector<Group>& Groups() { return *m_Groups; }
-    std::vector<Group>& Buffer() { return *m_Buffer; }
 
 private:
     std::vector<Group> m_Own;
-    std::vector<Group> m_OwnBuffer;
     std::vector<Group>* m_Groups = &m_Own;
-    std::vector<Group>* m_Buffer = &m_OwnBuffer;
 };
-
-// Puts the groups in order of their candidates' stamps, so that the representatives are
-// looked up (and read by the host) front to back through the order array and the entities,
-// which model order mostly follows in memory, rather than at random: a least-significant
-// digit radix sort, 11 bits a pass, passes beyond the highest stamp's bits skipped.
-void SortGroups(std::vector<Group>& groups, std::vector<Group>& buffer)
-{
-    constexpr std::size_t kRadixFrom = 64;
-    constexpr unsigned kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    if (groups.size() < kRadixFrom) {
-        std::sort(groups.begin(), groups.end(),
-                  [](const Group& a, const Group& b) { return a.candidate < b.candidate; });
-        return;
-    }
-    Stamp highest = 0;
-    for (const Group& g : groups) {
-        highest = std::max(highest, g.candidate);
-    }
-    buffer.resize(groups.size());
-    std::vector<std::uint32_t> counts(kBuckets);
-    for (unsigned shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
-        std::fill(counts.begin(), counts.end(), 0U);
-        for (const Group& g : groups) {
-            ++counts[(g.candidate >> shift) & (kBuckets - 1)];
-        }
-        std::uint32_t sum = 0;
-        for (std::uint32_t& count : counts) {
-            sum += std::exchange(count, sum);
-        }
-        for (const Group& g : groups) {
-            buffer[counts[(g.candidate >> shift) & (kBuckets - 1)]++] = g;
-        }
-        groups.swap(buffer);
-    }
-}
 
 struct Index
 {
@@ -812,6 +902,7 @@ struct Index
     double originY = 0.0;
     double scaleX = 0.0;
     double scaleY = 0.0;
+    SummarySlot summary;  ///< of the tree as it stands (see SummaryLevel), made on first need
 
     std::size_t Entries() const { return stamps.size(); }
     std::size_t Leaves() const { return levels.size() > 1 ? levels[1].Size() : 0; }
@@ -921,6 +1012,7 @@ struct Index
     {
         fresh.extra.reserve(std::min<std::size_t>(live >> kDeltaShift, 4096));
         // Nothing below allocates.
+        summary.Reset();  // of the tree given up
         levels.swap(fresh.levels);
         stamps.swap(fresh.stamps);
         leafKeys.swap(fresh.leafKeys);
@@ -1223,6 +1315,69 @@ struct Index
         return slot == EntityTable::kNotFound ? kNone : table.At(slot);
     }
 
+    /// The summary of the tree (see SummaryLevel): no level for a tree of fewer than
+    /// kSummaryFrom entries. The finest size is the least, doubling from twice the entries'
+    /// median extent, whose runs are at most a quarter of the entries; each coarser size, twice
+    /// the one before, is cut from that one's runs and kept while it saves a third of them and
+    /// blocks hold more than one run on average. Reads the tree only. May throw std::bad_alloc.
+    std::unique_ptr<Summary> Summarize() const
+    {
+        auto made = std::make_unique<Summary>();
+        const std::size_t n = Entries();
+        if (n < kSummaryFrom || levels.size() < 3 || order.size() >= kSingle) {
+            return made;
+        }
+        const BoxArrays& e = levels[0];
+        const std::size_t blocks = (n + kBlock - 1) >> kBlockShift;
+        const std::size_t top = levels.size() - 1;
+        const float extent = std::max(levels[top].maxX[0] - levels[top].minX[0],
+                                      levels[top].maxY[0] - levels[top].minY[0]);
+        std::vector<float> sample;
+        const std::size_t stride = std::max<std::size_t>(1, n / 1024);
+        for (std::size_t i = 0; i < n; i += stride) {
+            sample.push_back(std::max(e.maxX[i] - e.minX[i], e.maxY[i] - e.minY[i]));
+        }
+        std::nth_element(sample.begin(), sample.begin() + sample.size() / 2, sample.end());
+        float size = std::max(2 * sample[sample.size() / 2], extent / 65536);
+        if (!(size > 0.0F) || !std::isfinite(extent)) {
+            return made;
+        }
+        auto entries = [&](std::size_t b) {
+            const std::size_t from = b << kBlockShift;
+            return std::make_pair(from, std::min(n, from + kBlock));
+        };
+        auto entry = [&](std::size_t i) { return std::make_pair(e.Get(i), stamps[i] | kSingle); };
+        while (CutRuns(size, blocks, entries, entry, nullptr) > n / 4) {
+            size *= 2;
+            if (!(size < extent)) {
+                return made;  // entries too large or too crowded for runs to save reading
+            }
+        }
+        SummaryLevel finest;
+        CutRuns(size, blocks, entries, entry, &finest);
+        made->levels.push_back(std::move(finest));
+        while (made->levels.size() < 24 && size < extent) {
+            size *= 2;
+            const SummaryLevel& last = made->levels.back();
+            auto runs = [&last](std::size_t b) {
+                return std::make_pair(std::size_t{last.blockStart[b]},
+                                      std::size_t{last.blockStart[b + 1]});
+            };
+            auto run = [&last](std::size_t i) {
+                return std::make_pair(last.boxes.Get(i), last.firsts[i]);
+            };
+            const std::size_t had = last.firsts.size();
+            const std::size_t count = CutRuns(size, blocks, runs, run, nullptr);
+            if (count * 3 > had * 2 || count <= blocks) {
+                break;
+            }
+            SummaryLevel coarser;
+            CutRuns(size, blocks, runs, run, &coarser);
+            made->levels.push_back(std::move(coarser));
+        }
+        return made;
+    }
+
     /// Entries [first, last) of level 0 and the delta chains of leaves [firstLeaf, lastLeaf).
     void TakeAll(const NodeRef& node, std::vector<Stamp>& hits) const
     {
@@ -1262,10 +1417,13 @@ struct Index
     /// `q`; else overlaps it), and of every outlier, sorted, each once, into `hits`. With a
     /// positive `resolution`, a node narrower and lower than it that overlaps `q` goes to
     /// `groups` whole instead, and so does each run of neighbouring entries in a leaf whose
-    /// boxes together stay under it (a run of one is a hit). Reads the index only: any number of
+    /// boxes together stay under it (a run of one is a hit); with `coarse` (a summary level whose
+    /// size is not above the resolution), each block over it hands its runs over in place of its
+    /// entries. Reads the index only: any number of
     /// threads may collect at once, each into its own vectors.
     void Collect(const FBox& q, bool inside, std::vector<Stamp>& hits, std::vector<Stamp>& buffer,
-                 float resolution = 0.0F, std::vector<Group>* groups = nullptr) const
+                 float resolution = 0.0F, std::vector<Group>* groups = nullptr,
+                 const SummaryLevel* coarse = nullptr) const
     {
         hits.insert(hits.end(), outliers.begin(), outliers.end());
         auto testChain = [&](std::uint32_t j) {
@@ -1281,7 +1439,7 @@ struct Index
         testChain(looseHead);
         if (!levels.empty()) {
             if (resolution > 0.0F && groups != nullptr) {
-                WalkDetail(q, hits, resolution, *groups, testChain);
+                WalkDetail(q, hits, resolution, *groups, coarse, testChain);
             } else {
                 Walk(q, inside, hits, testChain);
             }
@@ -1290,6 +1448,63 @@ struct Index
     }
 
 private:
+    /// Cuts the items of each of `blocks` blocks (`range(b)`: its items [from, to); `item(i)`:
+    /// a box and a stamp, kSingle set for one entry) into runs of neighbours whose union is
+    /// narrower and lower than `size`, into `out` when given; the number of runs.
+    template <typename Range, typename Item>
+    static std::size_t CutRuns(float size, std::size_t blocks, const Range& range,
+                               const Item& item, SummaryLevel* out)
+    {
+        std::size_t count = 0;
+        if (out != nullptr) {
+            const std::size_t runs = CutRuns(size, blocks, range, item, nullptr);
+            out->size = size;
+            out->boxes.Reserve(runs);
+            out->firsts.reserve(runs);
+            out->blockStart.resize(blocks + 1);
+        }
+        for (std::size_t b = 0; b < blocks; ++b) {
+            if (out != nullptr) {
+                out->blockStart[b] = static_cast<std::uint32_t>(count);
+            }
+            const auto [from, to] = range(b);
+            FBox run{};
+            Stamp first = 0;
+            bool open = false;
+            for (std::size_t i = from; i < to; ++i) {
+                const auto [box, stamp] = item(i);
+                if (open) {
+                    const FBox joined{std::min(run.minX, box.minX), std::min(run.minY, box.minY),
+                                      std::max(run.maxX, box.maxX), std::max(run.maxY, box.maxY)};
+                    if (joined.maxX - joined.minX < size && joined.maxY - joined.minY < size) {
+                        run = joined;
+                        first &= ~kSingle;
+                        continue;
+                    }
+                    if (out != nullptr) {
+                        out->boxes.Push(run);
+                        out->firsts.push_back(first);
+                    }
+                    ++count;
+                }
+                run = box;
+                first = stamp;
+                open = true;
+            }
+            if (open) {
+                if (out != nullptr) {
+                    out->boxes.Push(run);
+                    out->firsts.push_back(first);
+                }
+                ++count;
+            }
+        }
+        if (out != nullptr) {
+            out->blockStart[blocks] = static_cast<std::uint32_t>(count);
+        }
+        return count;
+    }
+
     static void SortKeys(Big<std::uint64_t>& keys)
     {
         if (keys.size() < 4096) {
@@ -1375,7 +1590,8 @@ private:
     // over it hands its entries to the runs, without testing each one when it lies inside `q`.
     template <typename TestChain>
     void WalkDetail(const FBox& q, std::vector<Stamp>& hits, float resolution,
-                    std::vector<Group>& groups, const TestChain& testChain) const
+                    std::vector<Group>& groups, const SummaryLevel* coarse,
+                    const TestChain& testChain) const
     {
         Runs runs(resolution, hits, groups);
         const auto top = static_cast<std::uint32_t>(levels.size() - 1);
@@ -1403,6 +1619,15 @@ private:
             const BoxArrays& level = levels[childLevel];
             const std::size_t first = std::size_t{node.index} * kFan;
             const std::size_t last = std::min(first + kFan, level.Size());
+            if (coarse != nullptr && childLevel == 1) {
+                // A block: its runs, then its leaves' delta chains.
+                runs.TakeRuns(q, inside, *coarse, coarse->blockStart[node.index],
+                              coarse->blockStart[std::size_t{node.index} + 1]);
+                for (std::size_t leaf = first; leaf < last; ++leaf) {
+                    testChain(heads[leaf]);
+                }
+                continue;
+            }
             if (childLevel == 0) {
                 runs.TakeLeaf(q, inside, level.minX.data() + first, level.minY.data() + first,
                               level.maxX.data() + first, level.maxY.data() + first,
@@ -1505,6 +1730,33 @@ struct UtG2IndexedModel::Impl
     bool built = false;          ///< the index holds exactly the held entities
     std::uint64_t revision = 0;  ///< the default model's Revision() the index matches
     int reading = 0;  ///< depth of Read or assignment under way: entities are indexed at its end
+    mutable std::mutex summaryLock;  ///< held by the visit that makes the index's summary
+
+    /// The index's summary, made by the first visit that asks (the others wait for it); null
+    /// for a small tree, or when making it ran out of memory (the next visit tries again).
+    const Summary* CoarseSummary() const noexcept
+    {
+        if (index.Entries() < kSummaryFrom) {
+            return nullptr;
+        }
+        if (const Summary* made = index.summary.Get()) {
+            return made;
+        }
+        try {
+            const std::lock_guard<std::mutex> lock(summaryLock);
+            if (const Summary* made = index.summary.Get()) {
+                return made;  // made by another visit meanwhile
+            }
+            std::unique_ptr<Summary> made = index.Summarize();
+            const Summary* result = made.get();
+            index.summary.Publish(std::move(made));
+            return result;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        } catch (const std::system_error&) {
+            return nullptr;  // the lock could not be taken: walk without the summary
+        }
+    }
 
     void Drop() noexcept
     {
@@ -1931,8 +2183,9 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
     ScratchGroups scratchGroups;
     std::vector<Group>& groups = scratchGroups.Groups();
     const Index& index = m_Impl->index;
-    index.Collect(QueryBox(box), false, scratch.Hits(), scratch.Sort(), step, &groups);
-    SortGroups(groups, scratchGroups.Buffer());
+    const Summary* summary = step > 0.0F ? m_Impl->CoarseSummary() : nullptr;
+    const SummaryLevel* coarse = summary != nullptr ? summary->For(step) : nullptr;
+    index.Collect(QueryBox(box), false, scratch.Hits(), scratch.Sort(), step, &groups, coarse);
     const std::uint64_t start = Revision();
     bool going = true;
     HandHits(
