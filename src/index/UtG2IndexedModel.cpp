@@ -837,8 +837,8 @@ constexpr std::size_t kKeptGroups = std::size_t{1} << 16;  // 1.25 MiB
 struct GroupScratch
 {
     std::vector<Group> groups;
-    bool taken = false;         ///< a visit of this thread holds `groups`
-    bool releasing = false;     ///< ReleaseThreadScratch ran during that visit: keep nothing
+    bool taken = false;      ///< a visit of this thread holds `groups`
+    bool releasing = false;  ///< ReleaseThreadScratch ran during that visit: keep nothing
 };
 
 GroupScratch& ThreadGroups()
@@ -1452,8 +1452,8 @@ private:
     /// a box and a stamp, kSingle set for one entry) into runs of neighbours whose union is
     /// narrower and lower than `size`, into `out` when given; the number of runs.
     template <typename Range, typename Item>
-    static std::size_t CutRuns(float size, std::size_t blocks, const Range& range,
-                               const Item& item, SummaryLevel* out)
+    static std::size_t CutRuns(float size, std::size_t blocks, const Range& range, const Item& item,
+                               SummaryLevel* out)
     {
         std::size_t count = 0;
         if (out != nullptr) {
