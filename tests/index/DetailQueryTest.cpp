@@ -264,3 +264,103 @@ TEST(IndexedModelDetail, StopsAndChangesEndTheVisitAndTheListAnswersAlone)
 }
 
 }  // namespace
+
+// A model large enough for the coarse summary of runs (made on the first visit at a coarse
+// resolution), edited after it was made: removals (the first entity of many runs among them),
+// refreshes that move entities far off, adds that go to the delta, Compact. Each visit still
+// answers every entity alone or in a group's box, at resolutions below the summary's sizes
+// (the walk over every entry) and above them, for the whole extent and for a box that cuts
+// blocks.
+TEST(IndexedModelDetail, TheCoarseSummaryStaysTrueAfterRemovalsRefreshesAddsAndCompact)
+{
+    ASSERT_TRUE(indextest::RegisterTestBox());
+    const int live = TestBox::LiveCount();
+    struct Row
+    {
+        const char* name;
+        void (*edit)(UtG2IndexedModel&, std::vector<TestBox*>&, Geometry&);
+    };
+    const Row rows[] = {
+        {"unchanged", [](UtG2IndexedModel&, std::vector<TestBox*>&, Geometry&) {}},
+        {"every third removed",
+         [](UtG2IndexedModel& m, std::vector<TestBox*>& held, Geometry&) {
+             for (std::size_t i = 0; i < held.size(); i += 3) {
+                 delete m.Remove(held[i]);
+                 held[i] = nullptr;
+             }
+         }},
+        {"a run of outlines removed whole",
+         [](UtG2IndexedModel& m, std::vector<TestBox*>& held, Geometry&) {
+             for (std::size_t i = 1000; i < 4000; ++i) {
+                 delete m.Remove(held[i]);
+                 held[i] = nullptr;
+             }
+         }},
+        {"moved far off and refreshed",
+         [](UtG2IndexedModel& m, std::vector<TestBox*>& held, Geometry&) {
+             for (std::size_t i = 0; i < held.size(); i += 97) {
+                 const auto x = static_cast<float>(i % 50) * 2.0F;
+                 held[i]->SetBox(x, 150.0F, x + 0.01F, 150.01F);
+                 EXPECT_TRUE(m.Refresh(held[i]));
+             }
+         }},
+        {"added into the delta",
+         [](UtG2IndexedModel& m, std::vector<TestBox*>& held, Geometry& g) {
+             for (int i = 0; i < 500; ++i) {
+                 const float x = g.Coordinate() / 10.0F, y = g.Coordinate() / 10.0F;
+                 held.push_back(new TestBox(100000 + i, x, y, x + 0.004F, y + 0.003F));
+                 EXPECT_TRUE(m.Add(held.back()));
+             }
+         }},
+        {"added until the delta is folded into a new tree",
+         [](UtG2IndexedModel& m, std::vector<TestBox*>& held, Geometry& g) {
+             for (int i = 0; i < 3000; ++i) {  // past the delta's budget of an eighth
+                 const float x = g.Coordinate() / 10.0F, y = g.Coordinate() / 10.0F;
+                 held.push_back(new TestBox(100000 + i, x, y, x + 0.004F, y + 0.003F));
+                 EXPECT_TRUE(m.Add(held.back()));
+             }
+         }},
+        {"removed, moved, then compacted",
+         [](UtG2IndexedModel& m, std::vector<TestBox*>& held, Geometry&) {
+             for (std::size_t i = 0; i < held.size(); i += 5) {
+                 delete m.Remove(held[i]);
+                 held[i] = nullptr;
+             }
+             for (std::size_t i = 2; i < held.size(); i += 90) {  // none of those removed
+                 held[i]->SetBox(140.0F, 140.0F, 140.02F, 140.02F);
+                 EXPECT_TRUE(m.Refresh(held[i]));
+             }
+             m.Compact();
+         }},
+    };
+    ZnMB2DT<float> all;
+    all.Extend(-10.0F, -10.0F);
+    all.Extend(160.0F, 160.0F);
+    const ZnMB2DT<float> cut = Box({20.3F, 31.7F, 64.1F, 58.9F});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Geometry g(33);
+        UtG2IndexedModel model;
+        std::vector<TestBox*> held;
+        for (int outline = 0; outline < 24; ++outline) {
+            float x = g.Coordinate() / 10.0F, y = g.Coordinate() / 10.0F;
+            for (int piece = 0; piece < 400; ++piece) {
+                const float nx = x + static_cast<float>(g.Uniform(-10, 10)) / 200.0F;
+                const float ny = y + static_cast<float>(g.Uniform(-10, 10)) / 200.0F;
+                held.push_back(new TestBox(static_cast<int>(held.size()), std::min(x, nx),
+                                           std::min(y, ny), std::max(x, nx), std::max(y, ny)));
+                ASSERT_TRUE(model.Add(held.back()));
+                x = nx;
+                y = ny;
+            }
+        }
+        const Answer before = Detail(model, all, 0.8F);  // makes the summary
+        EXPECT_LT(before.alone.size() + before.groups.size(), held.size() / 8);
+        row.edit(model, held, g);
+        for (const float resolution : {0.02F, 0.3F, 0.8F, 3.0F}) {
+            ExpectDetailCovers(model, all, resolution);
+            ExpectDetailCovers(model, cut, resolution);
+        }
+    }
+    EXPECT_EQ(TestBox::LiveCount(), live);
+}
