@@ -374,8 +374,10 @@ int CoverEveryFailurePoint(Kind kind, const Operation& op, int size)
         for (G2BsEntity* entity : w->model->GetAllElements()) {
             EXPECT_EQ(w->model->Remove(entity), entity);
             EXPECT_FALSE(w->model->Exist(entity));
-            const std::list<G2BsEntity*> hits = w->model->GetElementsOverlapedOn(entity->GetBoundingBox());
-            EXPECT_TRUE(std::find(hits.begin(), hits.end(), entity) == hits.end()) << "removed but answered";
+            const std::list<G2BsEntity*> hits =
+                w->model->GetElementsOverlapedOn(entity->GetBoundingBox());
+            EXPECT_TRUE(std::find(hits.begin(), hits.end(), entity) == hits.end())
+                << "removed but answered";
             EXPECT_TRUE(w->model->Add(entity));
         }
         Dispose(*w);
@@ -540,11 +542,9 @@ std::vector<Operation> ModelOperations()
          true, false, true},
         // Enough refreshes after a packed build for the index to fold its delta in: by merging
         // when the moved boxes stay on its grid, by packing anew when one moves far off it.
-        {"Refresh past a fold, merged",
-         [](Work& w) { w.model->Compact(); },
+        {"Refresh past a fold, merged", [](Work& w) { w.model->Compact(); },
          [](Work& w) { RefreshMany(w, false); }, true},
-        {"Refresh past a fold, packed anew",
-         [](Work& w) { w.model->Compact(); },
+        {"Refresh past a fold, packed anew", [](Work& w) { w.model->Compact(); },
          [](Work& w) { RefreshMany(w, true); }, true},
         {"GetAllElements", none, [](Work& w) { w.list = w.model->GetAllElements(); }},
         {"GetElementsOverlapedOn", none,
@@ -628,6 +628,108 @@ TEST(AllocationFailure, EveryModelOperationLeavesAWholeModel)
         }
     }
     std::cout << "[ failure points ] models, total: " << total << "\n";
+}
+
+// The indexed model's first visit at a coarse resolution makes a summary of its index, read by
+// the visits after it. With the k-th allocation from the start of that visit failing, the visit
+// still answers in full (the summary is given up and the walk reads every entry), the model
+// stays whole, and the next visits (which make the summary) answer in full.
+TEST(AllocationFailure, TheDetailVisitAnswersWhenItsSummaryCannotBeMade)
+{
+    ASSERT_TRUE(kRegistered);
+    if (!FailuresCanBeInjected()) {
+        GTEST_SKIP() << "the allocation functions are replaced by the tool running this test";
+    }
+    static constexpr float kResolution = 9.0F;
+    ZnMB2DT<float> all;
+    all.Extend(-5.0F, -5.0F);
+    all.Extend(60.0F, 60.0F);
+    struct Detail
+    {
+        bool threw = false;
+        std::vector<const G2BsEntity*> alone;
+        std::vector<ZnMB2DT<float>> groups;
+    };
+    // Into `d`, whose vectors have room reserved: the callback allocates nothing.
+    auto visit = [&all](UtG2IndexedModel& model, Detail& d) {
+        try {
+            model.ForEachAtResolution(
+                all, kResolution, [&d](const G2BsEntity* e, const ZnMB2DT<float>& b, bool group) {
+                    if (group) {
+                        d.groups.push_back(b);
+                    } else {
+                        d.alone.push_back(e);
+                    }
+                });
+        } catch (const std::bad_alloc&) {
+            d.threw = true;
+        }
+    };
+    auto room = [] {
+        Detail d;
+        d.alone.reserve(6000);
+        d.groups.reserve(6000);
+        return d;
+    };
+    // Every entity the overlap query answers comes alone or inside a group's box, and every
+    // group is under the resolution.
+    auto expectCovered = [&all](UtG2IndexedModel& model, const Detail& d) {
+        for (const ZnMB2DT<float>& b : d.groups) {
+            EXPECT_LT(b.max.x - b.min.x, kResolution);
+            EXPECT_LT(b.max.y - b.min.y, kResolution);
+        }
+        for (G2BsEntity* e : model.GetElementsOverlapedOn(all)) {
+            bool covered = std::find(d.alone.begin(), d.alone.end(), e) != d.alone.end();
+            for (const ZnMB2DT<float>& b : d.groups) {
+                covered = covered || b.Includes(e->GetBoundingBox(), 0.0F);
+            }
+            EXPECT_TRUE(covered) << "an entity neither alone nor in a group";
+        }
+    };
+    // The thread's query scratch made large enough first, on a model too small for a summary
+    // and on one like those below, so that only the summary allocates in the visit under test:
+    // it must answer in full.
+    for (const int size : {4095, 5000}) {
+        UtG2IndexedModel warm;
+        for (int i = 0; i < size; ++i) {
+            warm.Add(new Tile(i, static_cast<float>(i % 100) * 0.5F,
+                              static_cast<float>(i / 100) * 0.5F));
+        }
+        warm.ForEachOverlapedOn(all, [](const G2BsEntity*) {});
+        for (const float resolution : {2.5F, kResolution}) {
+            warm.ForEachAtResolution(all, resolution,
+                                     [](const G2BsEntity*, const ZnMB2DT<float>&, bool) {});
+        }
+    }
+    int points = 0;
+    for (long k = 1;; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        UtG2IndexedModel model;
+        for (int i = 0; i < 5000; ++i) {
+            model.Add(new Tile(i, static_cast<float>(i % 100) * 0.5F,
+                               static_cast<float>(i / 100) * 0.5F));
+        }
+        Detail first = room();
+        ArmFailure(k);
+        visit(model, first);
+        const bool reached = Disarm();
+        ExpectWhole(model);
+        EXPECT_FALSE(first.threw) << "out of memory for the summary came out of the visit";
+        expectCovered(model, first);
+        for (int again = 0; again < 2; ++again) {
+            Detail next = room();
+            visit(model, next);
+            EXPECT_FALSE(next.threw);
+            expectCovered(model, next);
+        }
+        if (!reached || ::testing::Test::HasFailure()) {
+            break;
+        }
+        ++points;
+    }
+    std::cout << "[ failure points ] UtG2IndexedModel::ForEachAtResolution, first coarse visit: "
+              << points << "\n";
+    EXPECT_GT(points, 0);
 }
 
 // --- the state manager -------------------------------------------------------------------

@@ -100,10 +100,9 @@ std::string AskEverything(UtG2AbstractModel& model, unsigned seed, int rounds)
             for (const float resolution : {0.0F, 4.0F}) {
                 std::size_t alone = 0;
                 std::size_t groups = 0;
-                indexed->ForEachAtResolution(
-                    box, resolution, [&](const G2BsEntity*, const ZnMB2DT<float>&, bool group) {
-                        ++(group ? groups : alone);
-                    });
+                indexed->ForEachAtResolution(box, resolution,
+                                             [&](const G2BsEntity*, const ZnMB2DT<float>&,
+                                                 bool group) { ++(group ? groups : alone); });
                 answers << ' ' << alone << '/' << groups;
             }
         }
@@ -354,6 +353,78 @@ TEST(ThreadContractTest, ModelsAreReadOnSeveralThreadsAtOnce)
         reader.join();
     }
     EXPECT_EQ(written, texts);
+}
+
+// The indexed model's first visit at a coarse resolution makes a summary of the index that later
+// visits read: readers that make that first visit at once, or come once it is made, must each
+// get the answers of a single reader on a model built alike (one summary, made once, read by
+// all).
+TEST(ThreadContractTest, ReadersRacingToTheFirstCoarseVisitGetTheAnswersOfOne)
+{
+    auto visitAll = [](const UtG2IndexedModel& model, float resolution) {
+        ZnMB2DT<float> box;
+        box.Extend(-10.0F, -10.0F);
+        box.Extend(110.0F, 110.0F);
+        std::ostringstream answers;
+        model.ForEachAtResolution(
+            box, resolution, [&answers](const G2BsEntity* e, const ZnMB2DT<float>& b, bool group) {
+                answers << e << '|' << (group ? 'g' : 'a') << b.min.x << ',' << b.min.y << ' ';
+            });
+        return answers.str();
+    };
+    auto build = [](UtG2IndexedModel& model) {
+        std::mt19937 random(17);
+        std::uniform_real_distribution<float> where(0.0F, 100.0F);
+        for (int i = 0; i < 6000; ++i) {  // tiny tiles: a summary is worth making
+            model.Add(new Tile(where(random), where(random), 0.01F));
+        }
+    };
+    for (const float resolution : {0.5F, 6.0F, 12.0F}) {  // below the summary's sizes, above
+        SCOPED_TRACE("resolution " + std::to_string(resolution));
+        UtG2IndexedModel one;
+        build(one);
+        UtG2IndexedModel raced;
+        build(raced);
+        std::vector<std::string> answers(kReaders);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < kReaders; ++r) {
+            readers.emplace_back([&, r] {
+                ++ready;
+                while (ready.load() < kReaders) {
+                    std::this_thread::yield();
+                }
+                // Later readers first run other queries a while, so that some come after
+                // the summary is made without ever waiting for it.
+                ZnMB2DT<float> box;
+                box.Extend(10.0F, 10.0F);
+                box.Extend(30.0F, 30.0F);
+                for (int i = 0; i < 10 * r; ++i) {
+                    raced.ForEachOverlapedOn(box, [](const G2BsEntity*) {});
+                }
+                answers[r] = visitAll(raced, resolution);
+                EXPECT_EQ(visitAll(raced, resolution), answers[r]);
+            });
+        }
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        // The entities differ between the models: compare the answers' shape, box by box.
+        const std::string expected = visitAll(one, resolution);
+        auto shape = [](const std::string& text) {
+            std::string out;
+            std::istringstream in(text);
+            std::string word;
+            while (in >> word) {
+                out += word.substr(word.find('|')) + ' ';
+            }
+            return out;
+        };
+        for (int r = 0; r < kReaders; ++r) {
+            EXPECT_EQ(shape(answers[r]), shape(expected)) << "reader " << r;
+            EXPECT_EQ(answers[r], answers[0]) << "reader " << r;
+        }
+    }
 }
 
 }  // namespace
