@@ -244,13 +244,23 @@ void LodCanvas::LightBox(const ZnMB2DT<float>& box, std::vector<Point>& dots)
     const int right = m_View.anchorX + static_cast<int>(std::min(x1, m_XHi));
     const int upper = m_View.anchorY + static_cast<int>(std::max(y0, m_YLo));
     const int lower = m_View.anchorY + static_cast<int>(std::min(y1, m_YHi));
+    if (right < left || lower < upper) {
+        return;
+    }
+    // Each pixel written in place and kept when it was dark: whether it was is as likely as not
+    // for a group's one to four pixels, a branch mispredicted half the time.
+    const std::size_t at = dots.size();
+    dots.resize(at + static_cast<std::size_t>(lower - upper + 1) *
+                         static_cast<std::size_t>(right - left + 1));
+    Point* out = dots.data() + at;
+    std::size_t kept = 0;
     for (int y = upper; y <= lower; ++y) {
         for (int x = left; x <= right; ++x) {
-            if (Light(x, y)) {
-                dots.push_back(MakePoint<Point>(x, y));
-            }
+            out[kept] = MakePoint<Point>(x, y);
+            kept += Light(x, y) ? 1U : 0U;
         }
     }
+    dots.resize(at + kept);
 }
 
 template <typename Point>
