@@ -12,6 +12,7 @@
 #define QRUTGEOM2D_VIEWER_LODCANVAS_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -247,20 +248,28 @@ void LodCanvas::LightBox(const ZnMB2DT<float>& box, std::vector<Point>& dots)
     if (right < left || lower < upper) {
         return;
     }
-    // Each pixel written in place and kept when it was dark: whether it was is as likely as not
-    // for a group's one to four pixels, a branch mispredicted half the time.
-    const std::size_t at = dots.size();
-    dots.resize(at + static_cast<std::size_t>(lower - upper + 1) *
-                         static_cast<std::size_t>(right - left + 1));
-    Point* out = dots.data() + at;
-    std::size_t kept = 0;
+    // A box under a pixel meets at most two columns and two rows: its pixels are written in
+    // place and kept when they were dark, without a branch on each (whether one was is as
+    // likely as not, a branch mispredicted half the time).
+    if (right - left <= 1 && lower - upper <= 1) {
+        std::array<Point, 4> out;
+        std::size_t kept = 0;
+        for (int y = upper; y <= lower; ++y) {
+            for (int x = left; x <= right; ++x) {
+                out[kept] = MakePoint<Point>(x, y);
+                kept += Light(x, y) ? 1U : 0U;
+            }
+        }
+        dots.insert(dots.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept));
+        return;
+    }
     for (int y = upper; y <= lower; ++y) {
         for (int x = left; x <= right; ++x) {
-            out[kept] = MakePoint<Point>(x, y);
-            kept += Light(x, y) ? 1U : 0U;
+            if (Light(x, y)) {
+                dots.push_back(MakePoint<Point>(x, y));
+            }
         }
     }
-    dots.resize(at + kept);
 }
 
 template <typename Point>
