@@ -1269,6 +1269,7 @@ void MemoryLadder(benchmark::State& state, bool indexed, std::size_t n, const Da
     double own = 0;
     double compacted = 0;
     double edited = 0;
+    double detailed = 0;
     for (auto _ : state) {
         Rng rng(0x3E3ULL + n);
         std::vector<G2BsEntity*> entities;
@@ -1304,11 +1305,31 @@ void MemoryLadder(benchmark::State& state, bool indexed, std::size_t n, const Da
         // indexed model's entity table, filled on its first Remove).
         model->Add(model->Remove(entities.front()));
         edited = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
+#if QRUTGEOM2D_BENCH_HAS_INDEX
+        // A frame of everything at 1024 pixels across: the indexed model's first visit at that
+        // resolution makes its summary of runs, kept until the next change (the thread's query
+        // scratch given back, so that only the model's own memory counts).
+        if (indexed) {
+            ZnMB2DT<float> all;
+            for (G2BsEntity* e : entities) {
+                all.Extend(e->GetBoundingBox().min.x, e->GetBoundingBox().min.y);
+                all.Extend(e->GetBoundingBox().max.x, e->GetBoundingBox().max.y);
+            }
+            const float resolution = std::max(all.max.x - all.min.x, all.max.y - all.min.y) / 1024.0F;
+            static_cast<const UtG2IndexedModel&>(*model).ForEachAtResolution(
+                all, resolution, [](const G2BsEntity*, const ZnMB2DT<float>&, bool) {});
+            UtG2IndexedModel::ReleaseThreadScratch();
+            detailed = static_cast<double>(HeapInUse() - heap0) / static_cast<double>(n);
+        }
+#endif
         entities.clear();
     }
     state.counters["model_bytes_per_entity"] = own;
     state.counters["compacted_bytes_per_entity"] = compacted;
     state.counters["edited_bytes_per_entity"] = edited;
+    if (indexed) {
+        state.counters["detailed_bytes_per_entity"] = detailed;
+    }
 }
 
 // --- the pointer table: strided layouts, memory given back -----------------------------------

@@ -50,7 +50,11 @@
 // 8 MiB a thread, given back when a period of smaller answers follows a huge one, when the
 // thread ends, or at once by ReleaseThreadScratch; ForEachAtResolution keeps up to 1.25 MiB
 // more for its groups, given back at the thread's end or by ReleaseThreadScratch), so that
-// large answers cost no allocator work.
+// large answers cost no allocator work. The one thing a query writes into the model is the
+// summary that the first ForEachAtResolution at a coarse resolution makes (see there): made
+// once, by the visit holding a lock the model keeps for that alone, while visits that come at
+// once wait for it and later ones read it (tests/threads,
+// ReadersRacingToTheFirstCoarseVisitGetTheAnswersOfOne).
 //
 // Visits: the rules of UtG2DefaultModel's visitor queries hold here too. The hits are
 // collected from the index first, then each is tested again on its current box as it is
@@ -60,6 +64,8 @@
 //
 // Allocation failure: the index is a cache of the list. When building or changing it runs out
 // of memory, the model drops it and answers from the list until the next change rebuilds it;
+// when making the summary of ForEachAtResolution runs out, the visit answers without it and
+// the next one tries again (tests/alloc, TheDetailVisitAnswersWhenItsSummaryCannotBeMade);
 // the entities themselves are stored all or nothing (std::bad_alloc from storing an entity
 // leaves the model as it was).
 class QRUTGEOM2DINDEX_API UtG2IndexedModel : public UtG2DefaultModel
@@ -167,7 +173,15 @@ public:
     /// group, for its colour, say). Every entity the overlap query answers is answered alone or
     /// lies in a group's box; an entity as wide or as high as `resolution` is always answered
     /// alone, so a frame costs about what its pixels hold, not what the model holds. The
-    /// entities answered alone come first, in model order, the groups after them. A
+    /// entities answered alone come first, in model order, the groups after them (in the
+    /// index's order). On a model of 4096 entities or more, the first visit with a positive
+    /// resolution makes a summary of the index: at a few sizes twice apart, the runs of
+    /// neighbouring entries whose boxes together stay under the size; a visit at a resolution
+    /// at least the smallest size reads those runs where it would read every entry. It takes at
+    /// most 7.9 B per entity (4.3 B on the world atlas's 472,596 segments, 1.4
+    /// to 2 B on uniform boxes: detailed_bytes_per_entity of the Memory/.../IndexedModel
+    /// benchmarks), stays true through Add, Remove and Refresh, and is given up when the index is
+    /// next built (Compact, Read, or a delta folded in). A
     /// resolution of 0 (or negative, or NaN) forms no group: exactly ForEachOverlapedOn's
     /// entities. `f` returns void, or bool (false stops). Changes during the visit end it as
     /// in the visitor queries; while the index does not answer (see above) every entity is

@@ -1317,7 +1317,7 @@ struct Index
 
     /// The summary of the tree (see SummaryLevel): no level for a tree of fewer than
     /// kSummaryFrom entries. The finest size is the least, doubling from twice the entries'
-    /// median extent, whose runs are at most a quarter of the entries; each coarser size, twice
+    /// median extent, whose runs are at most an eighth of the entries; each coarser size, twice
     /// the one before, is cut from that one's runs and kept while it saves a third of them and
     /// blocks hold more than one run on average. Reads the tree only. May throw std::bad_alloc.
     std::unique_ptr<Summary> Summarize() const
@@ -1347,7 +1347,7 @@ struct Index
             return std::make_pair(from, std::min(n, from + kBlock));
         };
         auto entry = [&](std::size_t i) { return std::make_pair(e.Get(i), stamps[i] | kSingle); };
-        while (CutRuns(size, blocks, entries, entry, nullptr) > n / 4) {
+        while (CutRuns(size, blocks, entries, entry, nullptr) > n / 8) {
             size *= 2;
             if (!(size < extent)) {
                 return made;  // entries too large or too crowded for runs to save reading
