@@ -182,9 +182,10 @@ public:
     /// uniform boxes: detailed_bytes_per_entity of the Memory/.../IndexedModel benchmarks),
     /// stays true through Add, Remove and Refresh, and is given up when the index is next built
     /// (Compact, Read, or a delta folded in). A resolution of 0 (or negative, or NaN) forms no
-    /// group: exactly ForEachOverlapedOn's entities. `f` returns void, or bool (false stops). Changes during the visit end it as
-    /// in the visitor queries; while the index does not answer (see above) every entity is
-    /// answered alone. Shown by tests/index/DetailQueryTest.cpp.
+    /// group: exactly ForEachOverlapedOn's entities. `f` returns void, or bool (false stops).
+    /// Changes during the visit end it as in the visitor queries; while the index does not
+    /// answer (see above) every entity is answered alone. Shown by
+    /// tests/index/DetailQueryTest.cpp.
     template <typename F>
     void ForEachAtResolution(const ZnMB2DT<float>& box, float resolution, F&& f) const
     {
