@@ -1337,8 +1337,9 @@ struct Index
         for (std::size_t i = 0; i < n; i += stride) {
             sample.push_back(std::max(e.maxX[i] - e.minX[i], e.maxY[i] - e.minY[i]));
         }
-        std::nth_element(sample.begin(), sample.begin() + sample.size() / 2, sample.end());
-        float size = std::max(2 * sample[sample.size() / 2], extent / 65536);
+        const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+        std::nth_element(sample.begin(), middle, sample.end());
+        float size = std::max(2 * *middle, extent / 65536);
         if (!(size > 0.0F) || !std::isfinite(extent)) {
             return made;
         }
@@ -1747,10 +1748,8 @@ struct UtG2IndexedModel::Impl
             if (const Summary* made = index.summary.Get()) {
                 return made;  // made by another visit meanwhile
             }
-            std::unique_ptr<Summary> made = index.Summarize();
-            const Summary* result = made.get();
-            index.summary.Publish(std::move(made));
-            return result;
+            index.summary.Publish(index.Summarize());
+            return index.summary.Get();
         } catch (const std::bad_alloc&) {
             return nullptr;
         } catch (const std::system_error&) {
