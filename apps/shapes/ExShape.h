@@ -130,10 +130,8 @@ protected:
     static bool ReadFields(std::istream& is, std::array<float, N>& values)
     {
         std::array<float, N> read{};
-        for (float& value : read) {
-            if (!UtG2TextForm::ReadField(is, value)) {
-                return false;
-            }
+        if (!UtG2TextForm::ReadFields(is, read.data(), N)) {
+            return false;
         }
         values = read;
         return true;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -408,6 +409,39 @@ int SkipStreamSpace(std::streambuf& sb)
     return c;
 }
 
+// The common case of a number field, parsed in place in the buffered text [p, end): white
+// space, then a number that starts with a digit or a point (a minus before one), read by
+// from_chars and followed by a character that would also end the character-by-character scan
+// (so that both take the same text). Returns the end of the number with the value stored, or
+// null, storing nothing, when the field needs the full reader.
+template <typename T>
+const char* ParseBufferedField(const char* p, const char* end, T& value)
+{
+    constexpr bool allowFloat = std::is_floating_point_v<T>;
+    p = SkipBufferedSpace(p, end);
+    const char* digits = p != end && *p == '-' ? p + 1 : p;
+    if (digits == end || !(IsDigit(*digits) || *digits == '.')) {
+        return nullptr;
+    }
+    T parsed{};
+    const auto result = Convert(p, end, parsed);
+    if (result.ec != std::errc() || result.ptr == end || Continues(*result.ptr, allowFloat)) {
+        return nullptr;
+    }
+    value = parsed;
+    return result.ptr;
+}
+
+// Moves the stream buffer's read position on by `count` buffered characters, however many.
+void SkipBuffered(std::streambuf& sb, std::ptrdiff_t count)
+{
+    constexpr std::ptrdiff_t kStep = std::numeric_limits<int>::max();
+    for (; count > kStep; count -= kStep) {
+        GetArea::Skip(sb, static_cast<int>(kStep));
+    }
+    GetArea::Skip(sb, static_cast<int>(count));
+}
+
 template <typename T>
 bool ReadNumber(std::istream& is, T& value)
 {
@@ -427,24 +461,15 @@ bool ReadNumber(std::istream& is, T& value)
         // text is taken exactly as the character-by-character scan below takes it.
         const char* start = GetArea::Next(sb);
         const char* end = GetArea::End(sb);
-        const char* p = SkipBufferedSpace(start, end);
-        // Most numbers: from_chars straight on the buffer, taken when it read a number that
-        // starts with a digit or a point (a minus before one) and the character after what it
-        // read would also end the scan (so both read the same text).
-        const char* digits = p != end && *p == '-' ? p + 1 : p;
-        if (digits != end && (IsDigit(*digits) || *digits == '.')) {
-            T parsed{};
-            const auto result = Convert(p, end, parsed);
-            if (result.ec == std::errc() && result.ptr != end &&
-                !Continues(*result.ptr, allowFloat)) {
-                value = parsed;
-                GetArea::Skip(sb, static_cast<int>(result.ptr - start));
-                return true;
-            }
+        // Most numbers: from_chars straight on the buffer.
+        if (const char* last = ParseBufferedField(start, end, value)) {
+            SkipBuffered(sb, last - start);
+            return true;
         }
+        const char* p = SkipBufferedSpace(start, end);
         if (const char* last = ScanBuffered(p, end, allowFloat)) {
             ok = last != p && ParseToken(p, last, value);
-            GetArea::Skip(sb, static_cast<int>(last - start));
+            SkipBuffered(sb, last - start);
         } else {
             SkipStreamSpace(sb);
             std::string token;
@@ -469,6 +494,42 @@ bool ReadNumber(std::istream& is, T& value)
         is.setstate(state);  // throws std::ios_base::failure when the mask asks, as `>>` does
     }
     return ok;
+}
+
+// `count` fields in a row, as that many ReadNumber calls: the common ones parsed in place in
+// the buffered text, one after another, with one look at the stream and one move of its read
+// position; from the first that needs more (text past the buffer, inf or nan, an error), the
+// rest one by one through ReadNumber.
+template <typename T>
+bool ReadNumbers(std::istream& is, T* values, std::size_t count)
+{
+    if (count == 0) {
+        return true;
+    }
+    if (!Ready(is, true)) {
+        return false;
+    }
+    std::streambuf& sb = *is.rdbuf();
+    const char* start = GetArea::Next(sb);
+    const char* end = GetArea::End(sb);
+    const char* p = start;
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        const char* last = ParseBufferedField(p, end, values[i]);
+        if (last == nullptr) {
+            break;
+        }
+        p = last;
+    }
+    if (p != start) {
+        SkipBuffered(sb, p - start);
+    }
+    for (; i < count; ++i) {
+        if (!ReadNumber(is, values[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A NaN, written here on every standard library (libc++'s to_chars writes "-nan(ind)"): the
@@ -617,6 +678,16 @@ bool UtG2TextForm::ReadField(std::istream& is, float& value)
 bool UtG2TextForm::ReadField(std::istream& is, double& value)
 {
     return ReadNumber(is, value);
+}
+
+bool UtG2TextForm::ReadFields(std::istream& is, float* values, std::size_t count)
+{
+    return ReadNumbers(is, values, count);
+}
+
+bool UtG2TextForm::ReadFields(std::istream& is, double* values, std::size_t count)
+{
+    return ReadNumbers(is, values, count);
 }
 
 bool UtG2TextForm::ReadField(std::istream& is, signed char& value)

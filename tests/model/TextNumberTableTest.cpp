@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <type_traits>
@@ -272,6 +273,137 @@ TEST_F(TextNumberTable, EveryRowReadsTheSameThroughEveryBuffer)
                 << StateName(row.mask) << ", read from a " << way;
         }
     }
+}
+
+// Several fields in one call read exactly as one call a field: the same values (to the bit),
+// state, exception and unread text, on every buffer, also where a field fails, needs the full
+// reader (inf, nan, a sign, text past the buffer) or the stream buffer throws half way.
+template <typename T>
+std::string ReadMany(std::istream& is, std::ios_base::iostate mask, std::size_t count,
+                     bool inOneCall)
+{
+    is.exceptions(mask);
+    std::vector<T> values(count, T{7});
+    bool ok = true;
+    std::string thrown;
+    try {
+        if (inOneCall) {
+            ok = UtG2TextForm::ReadFields(is, values.data(), count);
+        } else {
+            for (T& value : values) {
+                if (!UtG2TextForm::ReadField(is, value)) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+    } catch (const std::ios_base::failure&) {
+        thrown = " threw failure";
+    } catch (const std::runtime_error&) {
+        thrown = " threw the device's error";
+    }
+    std::ostringstream text;
+    text << (ok ? "ok" : "not ok") << thrown << " state " << StateName(is.rdstate()) << " bits"
+         << std::hex;
+    for (const T value : values) {
+        text << " " << Bits(value);
+    }
+    is.exceptions(kGood);
+    is.clear();
+    text << " rest \"";
+    try {
+        for (int c = is.rdbuf()->sbumpc(); c != std::char_traits<char>::eof();
+             c = is.rdbuf()->sbumpc()) {
+            text << static_cast<char>(c);
+        }
+    } catch (const std::runtime_error&) {
+        text << "(the device fails here)";
+    }
+    return text.str() + "\"";
+}
+
+template <typename T>
+void ExpectFieldsReadAsOneCallAField(const std::string& text, std::size_t count,
+                                     const fs::path& file)
+{
+    for (const std::ios_base::iostate mask :
+         {kGood, kFail, kEof, kFail | kEof, std::ios_base::badbit}) {
+        auto read = [count, mask](bool inOneCall) {
+            return [count, mask, inOneCall](std::istream& is, std::ios_base::iostate) {
+                Outcome o;
+                o.rest = ReadMany<T>(is, mask, count, inOneCall);
+                return o;
+            };
+        };
+        const auto together = ReadEveryWay(text, read(true), mask, file);
+        const auto apart = ReadEveryWay(text, read(false), mask, file);
+        ASSERT_EQ(together.size(), apart.size());
+        for (std::size_t k = 0; k < together.size(); ++k) {
+            EXPECT_EQ(together[k].second.rest, apart[k].second.rest)
+                << count << " fields of \"" << text << "\" with exceptions " << StateName(mask)
+                << ", read from a " << together[k].first;
+        }
+        // A device that fails at the first 'D' (handed out one character at a time, or with
+        // the text before it in one get area): the error goes on as from one field.
+        if (text.find('D') != std::string::npos) {
+            for (const bool oneByOne : {true, false}) {
+                TextBuf a(text, oneByOne, text.find('D'), 'D');
+                TextBuf b(text, oneByOne, text.find('D'), 'D');
+                std::istream first(&a);
+                std::istream second(&b);
+                EXPECT_EQ(ReadMany<T>(first, mask, count, true),
+                          ReadMany<T>(second, mask, count, false))
+                    << "\"" << text << "\" from a failing device";
+            }
+        }
+    }
+}
+
+TEST_F(TextNumberTable, SeveralFieldsReadAsOneCallAField)
+{
+    const fs::path file = m_Dir / "fields.txt";
+    std::string many;
+    for (int i = 0; i < 40; ++i) {
+        many +=
+            " " + std::to_string(i * 37) + "." + std::to_string(i) + "e-" + std::to_string(i % 9);
+    }
+    const std::vector<std::pair<std::string, std::size_t>> rows = {
+        {"1 2.5 -3 4e2 .5", 5},          // the last field ends the input
+        {"1 2.5 -3 4e2 .5 \n", 5},       // the text goes on
+        {" \t1\n2\r\n3\f4\v5 6", 5},     // every white space, a field left over
+        {"1 2 x 4 5 ", 5},               // a field that is no number: the first two stay
+        {"1 -inf nan(0x1) -nan 5 ", 5},  // words in the middle, then numbers again
+        {"1 +2 3 ", 3},                  // a plus sign
+        {"1 1e39 3 ", 3},                // overflow in the middle
+        {"1 1e-46 3 ", 3},               // underflow in the middle
+        {"1 2e+ 3 ", 3},                 // from_chars would stop inside the field
+        {"0x1 2 ", 2},                   // "0" read, "x1" no number
+        {"1 2", 3},                      // the input ends first
+        {"", 2},
+        {"1 2 ", 0},       // nothing to read
+        {"1 2 3D 4 ", 4},  // a device fault inside a field
+        {"1 2 3 D4 ", 4},  // a device fault between fields
+        {many + " ", 40},
+        {many, 41},
+    };
+    for (const auto& [text, count] : rows) {
+        ExpectFieldsReadAsOneCallAField<float>(text, count, file);
+        ExpectFieldsReadAsOneCallAField<double>(text, count, file);
+    }
+    // The values themselves, once, on a string stream.
+    std::istringstream is(" 1 -2.5 3e2 x");
+    float values[4] = {7, 7, 7, 7};
+    EXPECT_FALSE(UtG2TextForm::ReadFields(is, values, 4));
+    EXPECT_EQ(values[0], 1.0F);
+    EXPECT_EQ(values[1], -2.5F);
+    EXPECT_EQ(values[2], 300.0F);
+    EXPECT_EQ(values[3], 7.0F);
+    EXPECT_TRUE(is.fail());
+    // No field asked: nothing happens, even on a stream at its end.
+    std::istringstream ended("");
+    ended.setstate(kEof);
+    EXPECT_TRUE(UtG2TextForm::ReadFields(ended, values, 0));
+    EXPECT_EQ(ended.rdstate(), kEof);
 }
 
 // The classic extractor reads through the C library's strtof and strtod ("C" locale): it
