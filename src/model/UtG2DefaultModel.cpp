@@ -281,7 +281,12 @@ struct UtG2DefaultModel::Impl
     void AppendFresh(G2BsEntity* entity)
     {
         table.Reserve(table.Size() + (order.size() - pendingFrom) + 1);
-        RoomForOne();
+        // RoomForOne when `order` or `dead` lacks room (a Reserve that ran out of memory half
+        // way leaves `dead` short of the capacity) or at the limit of slots.
+        if (order.size() >= std::min(order.capacity(), dead.size() * 64) ||
+            order.size() >= kNoView - 1) {
+            RoomForOne();
+        }
         order.push_back(entity);  // room reserved: no throw
         ++live;
         ++revision;
@@ -553,6 +558,18 @@ void RestoreExceptionsQuietly(std::istream& is, std::ios_base::iostate mask)
     }
 }
 
+// The characters a stream buffer holds ready to read, without calling into it (in_avail may
+// ask the buffer, which may throw or wait).
+struct BufferedText : std::streambuf
+{
+    static std::size_t Of(const std::streambuf& sb)
+    {
+        const char* next = (sb.*&BufferedText::gptr)();
+        const char* end = (sb.*&BufferedText::egptr)();
+        return next != nullptr && end > next ? static_cast<std::size_t>(end - next) : 0;
+    }
+};
+
 }  // namespace
 
 bool UtG2DefaultModel::ReadEntities(std::istream& is)
@@ -560,6 +577,17 @@ bool UtG2DefaultModel::ReadEntities(std::istream& is)
     int count = 0;
     if (!UtG2TextForm::ReadField(is, count)) {
         return false;
+    }
+    // Room for the entities at once, as many as the count says but no more than the text
+    // already buffered can hold (two characters at least an entity: a name and a space), so
+    // that an absurd count takes no more than the text's own size. Only a hint: out of memory
+    // here leaves the arrays to grow as the entities come.
+    if (count > 0) {
+        const std::size_t room = BufferedText::Of(*is.rdbuf()) / 2;
+        try {
+            m_Impl->Reserve(std::min(static_cast<std::size_t>(count), room));
+        } catch (const std::bad_alloc&) {
+        }
     }
     std::string className;  // one string for every name: no allocation per entity
     for (int i = 0; i < count; ++i) {

@@ -166,18 +166,9 @@ public:
     /// may throw std::bad_alloc, leaving the entries as they were.
     void Reserve(std::size_t count)
     {
-        if (count + m_Graves <= MaxSize(m_Capacity)) {
-            return;
+        if (count + m_Graves > MaxSize(m_Capacity)) {
+            MakeRoom(count);
         }
-        if (count <= MaxSize(m_Capacity)) {
-            SweepGraves();
-            return;
-        }
-        std::size_t capacity = m_Capacity < kMinSlots ? kMinSlots : m_Capacity;
-        while (count > MaxSize(capacity)) {
-            capacity += capacity / 2;
-        }
-        Rehash(capacity);
     }
 
     /// Adds `key`, which must not be in the table and be Keyable. May throw std::bad_alloc
@@ -425,6 +416,20 @@ private:
     }
 
     // Moves every entry to a table of `capacity` slots (at least the entries held).
+    // Reserve's way when the entries do not fit: graves swept, or the table grown.
+    void MakeRoom(std::size_t count)
+    {
+        if (count <= MaxSize(m_Capacity)) {
+            SweepGraves();
+            return;
+        }
+        std::size_t capacity = m_Capacity < kMinSlots ? kMinSlots : m_Capacity;
+        while (count > MaxSize(capacity)) {
+            capacity += capacity / 2;
+        }
+        Rehash(capacity);
+    }
+
     void Rehash(std::size_t capacity)
     {
         Slot* slots = Allocator().allocate(capacity);  // may throw: nothing changed yet

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <list>
 #include <memory>
@@ -341,6 +342,34 @@ TEST_F(TextStreamTest, BadInputLeavesASoundModelAndAFailedStream)
         model.Read(good);
         EXPECT_EQ(Heads(model, true), Strings{"c"});
     }
+}
+
+// Read takes room for the counted entities at once, but never more than the text it has been
+// given could hold: an absurd count on a short text reserves no more address space than the
+// text's own size (seen in the process's size where the system shows it).
+TEST_F(TextStreamTest, AnAbsurdCountReservesNoMoreThanTheTextHolds)
+{
+#if defined(__linux__)
+    auto pages = [] {
+        std::ifstream statm("/proc/self/statm");
+        long long size = -1;
+        statm >> size;
+        return size;
+    };
+    const long long pageBytes = 4096;  // the smallest page: an upper bound of the growth
+    const std::string a = "ModelTestProbe a 0 0 1 1 \n";
+    UtG2DefaultModel model;
+    const long long before = pages();
+    ASSERT_GT(before, 0);
+    std::istringstream in("200000000\n" + a + a + a);
+    model.Read(in);
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(Live(), 3);
+    EXPECT_LT((pages() - before) * pageBytes, 64LL << 20)
+        << "room for 200,000,000 entities was taken for a text of three";
+#else
+    GTEST_SKIP() << "the process size is read from /proc";
+#endif
 }
 
 TEST_F(TextStreamTest, EntitiesThatAddRefusesAreDeleted)
