@@ -25,6 +25,14 @@
 #include <fast_float/fast_float.h>
 #endif
 
+// The fast path of a field is inlined into each reader: a call a field costs as much as the
+// checks around from_chars.
+#if defined(__GNUC__) || defined(__clang__)
+#define QRUTGEOM2D_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define QRUTGEOM2D_ALWAYS_INLINE
+#endif
+
 namespace {
 
 // What a sentry does before any text is touched, without its out-of-line calls: a stream
@@ -388,6 +396,18 @@ bool ParseToken(const char* first, const char* last, T& value)
     return true;
 }
 
+// Whether the `size` characters at a and b are the same: for the short words of a text, a
+// loop costs less than a call to memcmp.
+bool SameText(const char* a, const char* b, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The first character at or after p (before end) that is not white space in "C".
 const char* SkipBufferedSpace(const char* p, const char* end)
 {
@@ -415,7 +435,8 @@ int SkipStreamSpace(std::streambuf& sb)
 // (so that both take the same text). Returns the end of the number with the value stored, or
 // null, storing nothing, when the field needs the full reader.
 template <typename T>
-const char* ParseBufferedField(const char* p, const char* end, T& value)
+inline QRUTGEOM2D_ALWAYS_INLINE const char* ParseBufferedField(const char* p, const char* end,
+                                                               T& value)
 {
     constexpr bool allowFloat = std::is_floating_point_v<T>;
     p = SkipBufferedSpace(p, end);
@@ -760,7 +781,7 @@ bool UtG2TextForm::ReadWord(std::istream& is, std::string& word)
             // Texts name one class many times in a row: the word is often there already, and
             // comparing it costs less than copying it again.
             const auto size = static_cast<std::size_t>(q - p);
-            if (word.size() != size || std::memcmp(word.data(), p, size) != 0) {
+            if (word.size() != size || !SameText(word.data(), p, size)) {
                 word.assign(p, q);
             }
             GetArea::Skip(sb, static_cast<int>(q - start));
