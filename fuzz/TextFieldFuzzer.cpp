@@ -7,7 +7,9 @@
 // position; after each field the three must agree on the result, the value's bits, the stream
 // state and whether std::ios_base::failure came out, and at the end on the text left unread.
 // A value read must also write a text that reads back to the same bits (NaN payloads
-// included). A violated property aborts, which libFuzzer reports as a finding.
+// included). Float and double texts are also read as up to 16 fields in one ReadFields call,
+// which must read as that many ReadField calls. A violated property aborts, which libFuzzer
+// reports as a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -164,6 +166,61 @@ std::string Rest(std::istream& is)
     return rest;
 }
 
+// What reading `count` numbers did: the result, exception, state, every value's bits and
+// the text left.
+template <typename T>
+std::string ReadCount(std::istream& is, std::ios_base::iostate mask, std::size_t count,
+                      bool inOneCall)
+{
+    is.exceptions(mask);
+    std::vector<T> values(count, T{7});
+    bool ok = true;
+    bool threw = false;
+    try {
+        if (inOneCall) {
+            ok = UtG2TextForm::ReadFields(is, values.data(), count);
+        } else {
+            for (T& value : values) {
+                if (!UtG2TextForm::ReadField(is, value)) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+    } catch (const std::ios_base::failure&) {
+        threw = true;
+    }
+    std::string what = std::to_string(ok) + std::to_string(threw) + " " +
+                       std::to_string(static_cast<int>(is.rdstate()));
+    for (const T value : values) {
+        what += " " + std::to_string(Bits(value));
+    }
+    return what + " rest " + Rest(is);
+}
+
+// Several numbers in one ReadFields call read as that many ReadField calls, from a string
+// stream and from a buffer split in two.
+template <typename T>
+void CheckFieldsInOneCall(const std::string& text, std::size_t split, std::ios_base::iostate mask,
+                          std::size_t count)
+{
+    for (const bool splitBuffer : {false, true}) {
+        std::string together;
+        std::string apart;
+        for (const bool inOneCall : {true, false}) {
+            std::istringstream buffered(text);
+            TextBuf twoBuf(text, false, split);
+            std::istream two(&twoBuf);
+            std::istream& is = splitBuffer ? two : static_cast<std::istream&>(buffered);
+            (inOneCall ? together : apart) = ReadCount<T>(is, mask, count, inOneCall);
+        }
+        if (together != apart) {
+            Violated("several fields in one call read as one call a field",
+                     together + "\n" + apart);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -204,6 +261,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rest = Rest(buffered);
     if (Rest(one) != rest || Rest(two) != rest) {
         Violated("the same text is left in every stream buffer", rest);
+    }
+    const std::size_t count = 1 + data[1] % 16U;
+    if (type == 0) {
+        CheckFieldsInOneCall<float>(text, split, mask, count);
+    } else if (type == 1) {
+        CheckFieldsInOneCall<double>(text, split, mask, count);
     }
     return 0;
 }
