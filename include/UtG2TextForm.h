@@ -85,12 +85,12 @@ public:
     static bool ReadField(std::istream& is, double& value);
     /// Reads `count` numbers into values[0] to values[count - 1] exactly as that many calls of
     /// ReadField(std::istream&, float&) one after another would (the same values, stream
-    /// state, exceptions and text taken, on every stream buffer; the tied stream flushed at
-    /// least once), stopping at the first field that fails: the fields before it are stored,
-    /// that one and those after it are left as they were. True when all `count` were read;
-    /// a count of 0 does nothing and returns true. For an entity's Read with several numbers
-    /// in a row: the fields that lie in the stream's buffered text are parsed there in one
-    /// call, which costs less than one call a field (benchmarks/BenchGoals.cpp, the text
+    /// state, exceptions and text taken, on every stream buffer; the tied stream flushed
+    /// before the first field), stopping at the first field that fails: those before it are
+    /// stored, that one and those after it are left as they were. True when all `count` were
+    /// read; a count of 0 does nothing and returns true. For an entity's Read with several
+    /// numbers in a row: the fields that lie in the stream's buffered text are parsed there in
+    /// one call, which costs less than one call a field (benchmarks/BenchGoals.cpp, the text
     /// goals). `values` must have room for `count` numbers.
     static bool ReadFields(std::istream& is, float* values, std::size_t count);
     /// As ReadFields(std::istream&, float*, std::size_t), for doubles.
