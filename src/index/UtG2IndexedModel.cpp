@@ -308,6 +308,17 @@ inline void Prefetch(const void* address)
 #endif
 }
 
+// The same, into the outer caches only (level 2 and beyond): for lines read a while later,
+// which would crowd the first-level cache meanwhile.
+inline void PrefetchOuter(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address, 0, 2);
+#else
+    static_cast<void>(address);
+#endif
+}
+
 // Puts `stamps` in increasing order and drops repeats (an entity indexed twice after Refresh).
 // Few hits go to std::sort; from kRadixFrom on, a least-significant-byte radix sort, which
 // makes two passes over the hits per byte where the comparison sort makes about log2(n) with
@@ -1442,7 +1453,7 @@ struct Index
             if (resolution > 0.0F && groups != nullptr) {
                 WalkDetail(q, hits, resolution, *groups, coarse, testChain);
             } else {
-                Walk(q, inside, hits, testChain);
+                Walk(q, inside, hits);
             }
         }
         SortStamps(hits, buffer);
@@ -1532,21 +1543,168 @@ private:
         }
     }
 
-    template <typename TestChain>
-    void Walk(const FBox& q, bool inside, std::vector<Stamp>& hits,
-              const TestChain& testChain) const
+    // The leaves of one walk, scanned a few leaves after their lines were asked for, so that
+    // the loads of several leaves overlap instead of waiting one after another; and their
+    // delta chains, walked side by side, one step of each in turn, for the same reason. The
+    // order entries of the first hits are asked for as the hits are found: the sort that
+    // follows the walk hides their loads from the re-test.
+    class LeafScan
+    {
+    public:
+        LeafScan(const Index& index, const FBox& q, bool inside, std::vector<Stamp>& hits)
+            : m_Index(index), m_Q(q), m_Inside(inside), m_Hits(hits)
+        {}
+        LeafScan(const LeafScan&) = delete;
+        LeafScan& operator=(const LeafScan&) = delete;
+        ~LeafScan() = default;
+
+        /// Asks for the lines of `leaf` and scans the leaf queued kAhead leaves before it.
+        void Queue(std::uint32_t leaf)
+        {
+            const std::size_t first = std::size_t{leaf} * kFan;
+            const BoxArrays& entries = m_Index.levels[0];
+            Prefetch(entries.minX.data() + first);
+            Prefetch(entries.minY.data() + first);
+            Prefetch(entries.maxX.data() + first);
+            Prefetch(entries.maxY.data() + first);
+            Prefetch(m_Index.stamps.data() + first);
+            Prefetch(m_Index.heads.data() + leaf);
+            if (m_Count == kAhead) {
+                Scan(m_Ring[m_Next]);
+                m_Ring[m_Next] = leaf;
+                m_Next = (m_Next + 1) % kAhead;
+            } else {
+                m_Ring[(m_Next + m_Count++) % kAhead] = leaf;
+            }
+        }
+        /// Scans the leaves still queued, then walks the chains.
+        void Finish()
+        {
+            for (; m_Count != 0; --m_Count) {
+                Scan(m_Ring[m_Next]);
+                m_Next = (m_Next + 1) % kAhead;
+            }
+            WalkChains();
+        }
+
+    private:
+        static constexpr std::size_t kAhead = 8;    ///< leaves asked for before they are scanned
+        static constexpr std::size_t kChains = 32;  ///< chains walked side by side
+        /// Hits whose order entries the walk asks for: their lines stay in the cache until the
+        /// re-test reads them.
+        static constexpr std::size_t kFetchOrderBelow = 1024;
+
+        const Index& m_Index;
+        const FBox m_Q;
+        const bool m_Inside;
+        std::vector<Stamp>& m_Hits;
+        std::array<std::uint32_t, kAhead> m_Ring{};
+        std::size_t m_Next = 0;   ///< the oldest queued leaf in m_Ring
+        std::size_t m_Count = 0;  ///< leaves queued
+        std::array<std::uint32_t, kChains> m_Chains{};
+        std::size_t m_ChainCount = 0;
+
+        // Every index below is below kAhead or kChains.
+        // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
+
+        /// The entries of `leaf` that pass the filter, without a branch on each test: every
+        /// entry's stamp is written, and the end moves on past those that pass.
+        void Scan(std::uint32_t leaf)
+        {
+            const BoxArrays& entries = m_Index.levels[0];
+            const std::size_t first = std::size_t{leaf} * kFan;
+            const std::size_t n = std::min(first + kFan, entries.Size()) - first;
+            const float* x0 = entries.minX.data() + first;
+            const float* y0 = entries.minY.data() + first;
+            const float* x1 = entries.maxX.data() + first;
+            const float* y1 = entries.maxY.data() + first;
+            const Stamp* s = m_Index.stamps.data() + first;
+            const std::size_t from = m_Hits.size();
+            m_Hits.resize(from + kFan);  // room for every entry of the leaf
+            Stamp* out = m_Hits.data() + from;
+            std::size_t k = 0;
+            if (m_Inside) {
+                for (std::size_t c = 0; c < n; ++c) {
+                    out[k] = s[c];
+                    k += static_cast<std::size_t>(Contains(m_Q, x0[c], y0[c], x1[c], y1[c]));
+                }
+            } else {
+                for (std::size_t c = 0; c < n; ++c) {
+                    out[k] = s[c];
+                    k += static_cast<std::size_t>(Overlap(m_Q, x0[c], y0[c], x1[c], y1[c]));
+                }
+            }
+            m_Hits.resize(from + k);
+            if (from < kFetchOrderBelow) {
+                FetchOrder(out, k);
+            }
+            const std::uint32_t head = m_Index.heads[leaf];
+            if (head != kNone) {
+                if (m_ChainCount == kChains) {
+                    WalkChains();
+                }
+                Prefetch(m_Index.extra.data() + head);
+                m_Chains[m_ChainCount++] = head;
+            }
+        }
+        /// Walks the chains queued, a step of each in turn, until all have ended.
+        void WalkChains()
+        {
+            const DeltaEntry* extra = m_Index.extra.data();
+            while (m_ChainCount != 0) {
+                std::size_t kept = 0;
+                for (std::size_t c = 0; c < m_ChainCount; ++c) {
+                    const DeltaEntry& d = extra[m_Chains[c]];
+                    const FBox& b = d.box;
+                    const bool pass = m_Inside ? Contains(m_Q, b.minX, b.minY, b.maxX, b.maxY)
+                                               : Overlap(m_Q, b.minX, b.minY, b.maxX, b.maxY);
+                    if (pass) {
+                        if (m_Hits.size() < kFetchOrderBelow) {
+                            PrefetchOuter(m_Index.order.data() + d.stamp);
+                        }
+                        m_Hits.push_back(d.stamp);
+                    }
+                    if (d.next != kNone) {
+                        Prefetch(extra + d.next);
+                        m_Chains[kept++] = d.next;
+                    }
+                }
+                m_ChainCount = kept;
+            }
+        }
+        // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
+
+        void FetchOrder(const Stamp* found, std::size_t count) const
+        {
+            G2BsEntity* const* order = m_Index.order.data();
+            for (std::size_t i = 0; i < count; ++i) {
+                PrefetchOuter(order + found[i]);
+            }
+        }
+    };
+
+    void Walk(const FBox& q, bool inside, std::vector<Stamp>& hits) const
     {
         const auto top = static_cast<std::uint32_t>(levels.size() - 1);
         const BoxArrays& root = levels[top];
         if (!Overlap(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
             return;
         }
-        if (Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
+        if (top > 1 && Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
             TakeAll(NodeRef{top, 0}, hits);
             return;
         }
-        // Depth-first; at most kFan - 1 siblings wait on each level, and there are at most 9
-        // levels (16^8 entries fill the stamps), so `depth` stays below the stack's size.
+        LeafScan scan(*this, q, inside, hits);
+        if (top == 1) {
+            scan.Queue(0);  // the root is the only leaf
+            scan.Finish();
+            return;
+        }
+        // Depth-first down to the leaves' parents; each leaf that overlaps `q` goes to the
+        // scan (tested entry by entry even when it lies inside `q`: the test costs less than a
+        // branch on it), each larger node inside `q` is taken whole. At most kFan - 1 siblings
+        // wait on each level, and there are at most 9 levels (16^8 entries fill the stamps), so
+        // `depth` stays below the stack's size.
         // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
         std::array<NodeRef, kFan * 10> stack{};
         std::size_t depth = 0;
@@ -1557,32 +1715,32 @@ private:
             const BoxArrays& level = levels[childLevel];
             const std::size_t first = std::size_t{node.index} * kFan;
             const std::size_t last = std::min(first + kFan, level.Size());
-            if (childLevel == 0) {
-                for (std::size_t c = first; c < last; ++c) {
-                    const bool pass = inside ? Contains(q, level.minX[c], level.minY[c],
-                                                        level.maxX[c], level.maxY[c])
-                                             : Overlap(q, level.minX[c], level.minY[c],
-                                                       level.maxX[c], level.maxY[c]);
-                    if (pass) {
-                        hits.push_back(stamps[c]);
-                    }
-                }
-                testChain(heads[node.index]);
-                continue;
-            }
             for (std::size_t c = first; c < last; ++c) {
                 if (!Overlap(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
                     continue;
                 }
-                const NodeRef child{childLevel, static_cast<std::uint32_t>(c)};
+                const auto index = static_cast<std::uint32_t>(c);
+                if (childLevel == 1) {
+                    scan.Queue(index);
+                    continue;
+                }
+                const NodeRef child{childLevel, index};
                 if (Contains(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
                     TakeAll(child, hits);
                     continue;
                 }
+                // Its children's boxes are read next but one: ask for them now.
+                const BoxArrays& below = levels[childLevel - 1];
+                const std::size_t at = c * kFan;
+                Prefetch(below.minX.data() + at);
+                Prefetch(below.minY.data() + at);
+                Prefetch(below.maxX.data() + at);
+                Prefetch(below.maxY.data() + at);
                 stack[depth++] = child;
             }
         }
         // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
+        scan.Finish();
     }
 
     // The level-of-detail walk: the nodes that overlap `q` in tree order (children pushed last
