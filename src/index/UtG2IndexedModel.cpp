@@ -320,36 +320,60 @@ inline void PrefetchOuter(const void* address)
 }
 
 // Puts `stamps` in increasing order and drops repeats (an entity indexed twice after Refresh).
-// Few hits go to std::sort; from kRadixFrom on, a least-significant-byte radix sort, which
-// makes two passes over the hits per byte where the comparison sort makes about log2(n) with
-// branches it cannot predict; a byte that is the same in every stamp is skipped.
+// Few hits go to std::sort; from kRadixFrom on, a least-significant-digit radix sort, which
+// makes two passes over the hits per digit where the comparison sort makes about log2(n) with
+// branches it cannot predict. The digits cover only the span from the lowest stamp to the
+// highest, split into as few passes of at most 8 bits as it takes, each as narrow as the span
+// allows (a million stamps: three passes of 7 bits), so that a small answer clears and sums
+// fewer counts; a pass in which every stamp has the same digit is skipped.
 void SortStamps(std::vector<Stamp>& stamps, std::vector<Stamp>& buffer)
 {
     constexpr std::size_t kRadixFrom = 32;
-    constexpr std::size_t kDigits = sizeof(Stamp);
+    constexpr unsigned kMaxPasses = 4;
     if (stamps.size() < kRadixFrom) {
         std::sort(stamps.begin(), stamps.end());
     } else {
-        // Every index below is a byte (masked with 0xFF) into a 256-entry array, or d < kDigits.
-        // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
-        std::array<std::array<std::uint32_t, 256>, kDigits> counts{};
+        Stamp low = stamps.front();
+        Stamp high = low;
         for (const Stamp s : stamps) {
-            for (std::size_t d = 0; d < kDigits; ++d) {
-                ++counts[d][(s >> (8 * d)) & 0xFFU];
+            low = std::min(low, s);
+            high = std::max(high, s);
+        }
+        unsigned bits = 0;
+        while (bits < 32 && ((high - low) >> bits) != 0) {
+            ++bits;
+        }
+        const unsigned passes = (bits + 7) / 8;  // 0 when every stamp is the same
+        const unsigned width = passes == 0 ? 0 : (bits + passes - 1) / passes;
+        const std::size_t buckets = std::size_t{1} << width;
+        const Stamp mask = static_cast<Stamp>(buckets - 1);
+        // Every index below is a digit (masked to below `buckets` <= 256) or a pass below
+        // kMaxPasses.
+        // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
+        // Cleared as used below: clearing all of it would cost a small answer more than sorting.
+        std::array<std::array<std::uint32_t, 256>, kMaxPasses> counts;  // NOLINT(*-member-init)
+        for (unsigned d = 0; d < passes; ++d) {
+            std::fill_n(counts[d].begin(), buckets, 0U);
+        }
+        for (const Stamp s : stamps) {
+            const Stamp v = s - low;
+            for (unsigned d = 0; d < passes; ++d) {
+                ++counts[d][(v >> (width * d)) & mask];
             }
         }
         buffer.resize(stamps.size());
-        for (std::size_t d = 0; d < kDigits; ++d) {
+        for (unsigned d = 0; d < passes; ++d) {
             std::array<std::uint32_t, 256>& next = counts[d];
-            if (next[(stamps.front() >> (8 * d)) & 0xFFU] == stamps.size()) {
-                continue;  // every stamp has this byte: the pass would change nothing
+            const unsigned shift = width * d;
+            if (next[((stamps.front() - low) >> shift) & mask] == stamps.size()) {
+                continue;  // every stamp has this digit: the pass would change nothing
             }
             std::uint32_t sum = 0;
-            for (std::uint32_t& count : next) {
-                sum += std::exchange(count, sum);
+            for (std::size_t b = 0; b < buckets; ++b) {
+                sum += std::exchange(next[b], sum);
             }
             for (const Stamp s : stamps) {
-                buffer[next[(s >> (8 * d)) & 0xFFU]++] = s;
+                buffer[next[((s - low) >> shift) & mask]++] = s;
             }
             stamps.swap(buffer);
         }
