@@ -1414,26 +1414,6 @@ struct Index
         return made;
     }
 
-    /// Entries [first, last) of level 0 and the delta chains of leaves [firstLeaf, lastLeaf).
-    void TakeAll(const NodeRef& node, std::vector<Stamp>& hits) const
-    {
-        const std::uint64_t span = std::uint64_t{1} << (kShift * node.level);
-        const auto first = static_cast<std::size_t>(node.index * span);
-        const auto last = static_cast<std::size_t>(
-            std::min<std::uint64_t>((node.index + std::uint64_t{1}) * span, Entries()));
-        hits.insert(hits.end(), stamps.begin() + static_cast<std::ptrdiff_t>(first),
-                    stamps.begin() + static_cast<std::ptrdiff_t>(last));
-        const std::uint64_t leafSpan = span >> kShift;
-        const auto firstLeaf = static_cast<std::size_t>(node.index * leafSpan);
-        const auto lastLeaf = static_cast<std::size_t>(
-            std::min<std::uint64_t>((node.index + std::uint64_t{1}) * leafSpan, Leaves()));
-        for (std::size_t leaf = firstLeaf; leaf < lastLeaf; ++leaf) {
-            for (std::uint32_t j = heads[leaf]; j != kNone; j = extra[j].next) {
-                hits.push_back(extra[j].stamp);
-            }
-        }
-    }
-
     /// A held entity whose indexed box lies in `box`, or null: the representative of a group
     /// whose first entity was removed.
     G2BsEntity* AnyHeldIn(const FBox& box) const
@@ -1601,6 +1581,28 @@ private:
                 m_Ring[(m_Next + m_Count++) % kAhead] = leaf;
             }
         }
+        /// Every entry under `node` (which lies inside the query box) and the delta chains of
+        /// its leaves, which lie inside it too: the entries without a test.
+        void TakeWhole(const NodeRef& node)
+        {
+            const std::uint64_t span = std::uint64_t{1} << (kShift * node.level);
+            const auto first = static_cast<std::size_t>(node.index * span);
+            const auto last = static_cast<std::size_t>(
+                std::min<std::uint64_t>((node.index + std::uint64_t{1}) * span, m_Index.Entries()));
+            const std::size_t from = m_Hits.size();
+            m_Hits.insert(m_Hits.end(), m_Index.stamps.begin() + static_cast<std::ptrdiff_t>(first),
+                          m_Index.stamps.begin() + static_cast<std::ptrdiff_t>(last));
+            if (from < kFetchOrderBelow) {
+                FetchOrder(m_Hits.data() + from, std::min(last - first, kFetchOrderBelow - from));
+            }
+            const std::uint64_t leafSpan = span >> kShift;
+            const auto firstLeaf = static_cast<std::size_t>(node.index * leafSpan);
+            const auto lastLeaf = static_cast<std::size_t>(std::min<std::uint64_t>(
+                (node.index + std::uint64_t{1}) * leafSpan, m_Index.Leaves()));
+            for (std::size_t leaf = firstLeaf; leaf < lastLeaf; ++leaf) {
+                Chain(m_Index.heads[leaf]);
+            }
+        }
         /// Scans the leaves still queued, then walks the chains.
         void Finish()
         {
@@ -1662,7 +1664,11 @@ private:
             if (from < kFetchOrderBelow) {
                 FetchOrder(out, k);
             }
-            const std::uint32_t head = m_Index.heads[leaf];
+            Chain(m_Index.heads[leaf]);
+        }
+        /// Queues the delta chain that starts at `head` (kNone: none).
+        void Chain(std::uint32_t head)
+        {
             if (head != kNone) {
                 if (m_ChainCount == kChains) {
                     WalkChains();
@@ -1714,13 +1720,14 @@ private:
         if (!Overlap(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
             return;
         }
-        if (top > 1 && Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
-            TakeAll(NodeRef{top, 0}, hits);
-            return;
-        }
         LeafScan scan(*this, q, inside, hits);
         if (top == 1) {
             scan.Queue(0);  // the root is the only leaf
+            scan.Finish();
+            return;
+        }
+        if (Contains(q, root.minX[0], root.minY[0], root.maxX[0], root.maxY[0])) {
+            scan.TakeWhole(NodeRef{top, 0});
             scan.Finish();
             return;
         }
@@ -1750,7 +1757,7 @@ private:
                 }
                 const NodeRef child{childLevel, index};
                 if (Contains(q, level.minX[c], level.minY[c], level.maxX[c], level.maxY[c])) {
-                    TakeAll(child, hits);
+                    scan.TakeWhole(child);
                     continue;
                 }
                 // Its children's boxes are read next but one: ask for them now.
