@@ -1551,7 +1551,9 @@ private:
     // the loads of several leaves overlap instead of waiting one after another; and their
     // delta chains, walked side by side, one step of each in turn, for the same reason. The
     // order entries of the first hits are asked for as the hits are found: the sort that
-    // follows the walk hides their loads from the re-test.
+    // follows the walk hides their loads from the re-test. Every index into the ring and the
+    // chains is below kAhead or kChains.
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
     class LeafScan
     {
     public:
@@ -1630,9 +1632,6 @@ private:
         std::array<std::uint32_t, kChains> m_Chains{};
         std::size_t m_ChainCount = 0;
 
-        // Every index below is below kAhead or kChains.
-        // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
-
         /// The entries of `leaf` that pass the filter, without a branch on each test: every
         /// entry's stamp is written, and the end moves on past those that pass.
         void Scan(std::uint32_t leaf)
@@ -1662,7 +1661,7 @@ private:
             }
             m_Hits.resize(from + k);
             if (from < kFetchOrderBelow) {
-                FetchOrder(out, k);
+                FetchOrder(m_Hits.data() + from, k);
             }
             Chain(m_Index.heads[leaf]);
         }
@@ -1680,11 +1679,11 @@ private:
         /// Walks the chains queued, a step of each in turn, until all have ended.
         void WalkChains()
         {
-            const DeltaEntry* extra = m_Index.extra.data();
+            const DeltaEntry* delta = m_Index.extra.data();
             while (m_ChainCount != 0) {
                 std::size_t kept = 0;
                 for (std::size_t c = 0; c < m_ChainCount; ++c) {
-                    const DeltaEntry& d = extra[m_Chains[c]];
+                    const DeltaEntry& d = delta[m_Chains[c]];
                     const FBox& b = d.box;
                     const bool pass = m_Inside ? Contains(m_Q, b.minX, b.minY, b.maxX, b.maxY)
                                                : Overlap(m_Q, b.minX, b.minY, b.maxX, b.maxY);
@@ -1695,23 +1694,23 @@ private:
                         m_Hits.push_back(d.stamp);
                     }
                     if (d.next != kNone) {
-                        Prefetch(extra + d.next);
+                        Prefetch(delta + d.next);
                         m_Chains[kept++] = d.next;
                     }
                 }
                 m_ChainCount = kept;
             }
         }
-        // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
-
+        /// Asks for the order entries of `count` hits from `found` on.
         void FetchOrder(const Stamp* found, std::size_t count) const
         {
-            G2BsEntity* const* order = m_Index.order.data();
+            G2BsEntity* const* entities = m_Index.order.data();
             for (std::size_t i = 0; i < count; ++i) {
-                PrefetchOuter(order + found[i]);
+                PrefetchOuter(entities + found[i]);
             }
         }
     };
+    // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
 
     void Walk(const FBox& q, bool inside, std::vector<Stamp>& hits) const
     {
