@@ -393,6 +393,93 @@ TEST(IndexedModelManyHits, AnswersKeepModelOrderOnEitherSideOfTheSortSwitch)
     EXPECT_EQ(TestBox::LiveCount(), live);
 }
 
+// A grid of 64 x 64 boxes, packed by Compact, then some moved half a cell and some across the
+// grid, each refreshed, so that many leaves hold delta entries beside the tree entries the moved
+// boxes left behind. Windows from one leaf to the whole grid: past the leaves whose lines are
+// asked for ahead, past the delta chains walked side by side, and over whole nodes inside the
+// window (holding boxes that moved in from outside it); every form answers as the default model.
+TEST(IndexedModelManyLeaves, WindowsOverRefreshedEntitiesAnswerAsTheDefaultModel)
+{
+    const int live = TestBox::LiveCount();
+    {
+        UtG2DefaultModel ref;
+        UtG2IndexedModel idx(0.5F);
+        std::vector<std::pair<TestBox*, TestBox*>> twins;
+        Geometry g(7);
+        std::vector<int> cells(64 * 64);
+        for (int i = 0; i < 64 * 64; ++i) {
+            cells[static_cast<std::size_t>(i)] = i;
+        }
+        for (int i = 64 * 64 - 1; i > 0; --i) {  // model order unlike the grid's
+            std::swap(cells[static_cast<std::size_t>(i)],
+                      cells[static_cast<std::size_t>(g.Uniform(0, i))]);
+        }
+        for (int id = 0; id < 64 * 64; ++id) {
+            const int cell = cells[static_cast<std::size_t>(id)];
+            const auto x = static_cast<float>(cell % 64);
+            const auto y = static_cast<float>(cell / 64);
+            twins.emplace_back(new TestBox(id, x, y, x + 0.75F, y + 0.75F, 0.5F),
+                               new TestBox(id, x, y, x + 0.75F, y + 0.75F, 0.5F));
+            ASSERT_TRUE(ref.Add(twins.back().first));
+            ASSERT_TRUE(idx.Add(twins.back().second));
+        }
+        idx.Compact();
+        // Every eleventh moved half a cell, every seventeenth in the left half to the right
+        // half: fewer Refresh calls than fold the delta into the tree.
+        auto move = [&](std::size_t i, float dx) {
+            for (TestBox* b : {twins[i].first, twins[i].second}) {
+                const ZnMB2DT<float>& was = b->GetBoundingBox();
+                b->SetBox(was.min.x + dx, was.min.y, was.max.x + dx, was.max.y);
+            }
+            EXPECT_TRUE(ref.Refresh(twins[i].first));
+            EXPECT_TRUE(idx.Refresh(twins[i].second));
+        };
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            if (i % 11 == 0) {
+                move(i, 0.5F);
+            }
+            if (i % 17 == 0 && twins[i].first->GetBoundingBox().min.x < 31.0F) {
+                move(i, 32.25F);
+            }
+        }
+        struct Row
+        {
+            const char* name;
+            float x0, y0, x1, y1;
+        };
+        const Row rows[] = {
+            {"one cell", 10.1F, 20.1F, 10.6F, 20.6F},
+            {"a few leaves", 3.0F, 3.0F, 9.0F, 9.0F},
+            {"past the leaves asked for ahead", 0.0F, 0.0F, 17.5F, 13.25F},
+            {"past the chains walked side by side", 5.0F, 2.0F, 47.5F, 40.0F},
+            {"whole nodes inside", -1.0F, -1.0F, 40.0F, 65.0F},
+            {"whole nodes inside, boxes moved into them", 31.9F, -1.0F, 66.0F, 66.0F},
+            {"everything", -1.0F, -1.0F, 66.0F, 66.0F},
+            {"edges touching cells", 32.0F, 16.0F, 32.0F, 48.75F},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            ZnMB2DT<float> w;
+            w.min = ZnV2DT<float>(row.x0, row.y0);
+            w.max = ZnV2DT<float>(row.x1, row.y1);
+            w.valid = true;
+            const std::vector<int> over = Ids(ref.GetElementsOverlapedOn(w));
+            const std::vector<int> inside = Ids(ref.GetElementsIncludedIn(w));
+            EXPECT_FALSE(over.empty());
+            EXPECT_EQ(Ids(idx.GetElementsOverlapedOn(w)), over);
+            EXPECT_EQ(Ids(idx.GetElementsIncludedIn(w)), inside);
+            std::list<G2BsEntity*> visitedOver;
+            std::list<G2BsEntity*> visitedInside;
+            idx.ForEachOverlapedOn(w, [&visitedOver](G2BsEntity* e) { visitedOver.push_back(e); });
+            idx.ForEachIncludedIn(w,
+                                  [&visitedInside](G2BsEntity* e) { visitedInside.push_back(e); });
+            EXPECT_EQ(Ids(visitedOver), over);
+            EXPECT_EQ(Ids(visitedInside), inside);
+        }
+    }
+    EXPECT_EQ(TestBox::LiveCount(), live);
+}
+
 // After each change made through the indexed model the index answers again at once (the list
 // walk would ask the first entity too): a pick near the last entity asks only that one.
 // Compact moves the default model's revision on; it used to leave the list answering.
