@@ -272,6 +272,13 @@ protected:
     /// for null or for an entity already held. For derived models that keep something in step
     /// with the entities before they announce. Under std::bad_alloc nothing is stored.
     bool Attach(G2BsEntity* entity);
+    /// Compact without the address view: re-lays the array of entities and the pointer table in
+    /// model order and drops any view, for a derived model whose queries do not walk this
+    /// model's array (it saves the view's 12 bytes per entity), with room for an eighth more
+    /// entities in the array, so that the next adds do not grow it at once. Model order,
+    /// contents and every answer stay the same; nothing is announced; it counts as a change.
+    /// Under std::bad_alloc the model is left exactly as it was.
+    void CompactInModelOrder();
     /// Changes with every change of the held entities (each add, each removal, emptying,
     /// Refresh of a held entity, Compact, assignment), whichever member made it, so that a
     /// derived model can tell that what it derived from the entities is out of date.

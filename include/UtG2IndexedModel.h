@@ -204,10 +204,14 @@ public:
     }
 
     // --- upkeep -------------------------------------------------------------------------
-    /// As UtG2DefaultModel::Compact, and the index is built anew in one packing pass (the
-    /// delta and the removed entities' marks folded in). Nothing is announced. Under std::bad_alloc
-    /// the entities are left as they were and, as after any failed rebuild, the list answers
-    /// until the next change rebuilds the index.
+    /// Re-lays the default model's bookkeeping in model order and builds the index anew in one
+    /// packing pass (the delta and the removed entities' marks folded in). While the index
+    /// answers, no address view is made (UtG2DefaultModel::CompactInModelOrder): the queries
+    /// walk the index, not the list, and the view would cost 12 bytes per entity (benchmark
+    /// Memory/uniform/IndexedModel, compacted_bytes_per_entity); a model whose index does not
+    /// answer (after a failed build) gets the view, as UtG2DefaultModel::Compact makes it.
+    /// Nothing is announced. Under std::bad_alloc the entities are left as they were and, as
+    /// after any failed rebuild, the list answers until the next change rebuilds the index.
     void Compact() override;
 
 protected:

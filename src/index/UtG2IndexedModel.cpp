@@ -2298,7 +2298,13 @@ void UtG2IndexedModel::Compact()
 {
     SyncIndex();
     const bool answered = IndexAnswers();
-    UtG2DefaultModel::Compact();  // all or nothing; same entities, same order; moves Revision()
+    // All or nothing; same entities, same order; moves Revision(). The address view serves only
+    // the list, which answers while the index does not.
+    if (answered) {
+        CompactInModelOrder();
+    } else {
+        UtG2DefaultModel::Compact();
+    }
     if (answered) {
         RebuildIndex();  // one packing pass; under std::bad_alloc the list answers meanwhile
     }

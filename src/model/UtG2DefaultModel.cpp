@@ -931,32 +931,50 @@ void UtG2DefaultModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVi
 
 // --- upkeep ------------------------------------------------------------------------------
 
-void UtG2DefaultModel::Compact()
+namespace {
+
+// Compact of the model whose bookkeeping `model` is (a UtG2DefaultModel::Impl): builds new
+// bookkeeping in model order, with the address view when `addressView`, and swaps it in. All
+// or nothing. A template of this file, so that it adds no symbol to the library's interface.
+template <typename Impl>
+void CompactBookkeeping(Impl*& model, bool addressView)
 {
     // Everything is built aside; only then are the old and new parts swapped (cannot throw).
     // The array in model order, then the view: the entities sorted by address with their
     // model positions; the table last, in model order, each entry with both places.
-    m_Impl->Sync();
-    const std::size_t n = m_Impl->live;
+    model->Sync();
+    const std::size_t n = model->live;
     auto impl = std::make_unique<Impl>();
     impl->Reserve(n);
-    std::vector<Hit> byAddress;
-    byAddress.reserve(n);
-    PositionArray viewOf(n);
-    impl->view.reserve(n);
-    impl->viewOrder.reserve(n);
-    impl->viewDead.resize((n + 63) / 64);
-    m_Impl->Walk([&impl, &byAddress](G2BsEntity* entity) {
-        byAddress.push_back(Hit{static_cast<std::uint32_t>(impl->order.size()), entity});
+    if (!addressView) {
+        // A derived model that compacts this way keeps room for its own adds until its next
+        // rebuild; the array here gets an eighth more too, so that the first Add after Compact
+        // does not grow it by half (4 bytes per entity).
+        impl->order.reserve(n + n / 8 + 16);
+        impl->CoverCapacity();
+    }
+    model->Walk([&impl](G2BsEntity* entity) {
         impl->order.push_back(entity);  // room reserved: no throw
         return true;
     });
-    std::sort(byAddress.begin(), byAddress.end(),
-              [](const Hit& a, const Hit& b) { return std::less<>()(a.entity, b.entity); });
-    for (const Hit& hit : byAddress) {
-        viewOf[hit.order] = static_cast<std::uint32_t>(impl->view.size());
-        impl->view.push_back(hit.entity);
-        impl->viewOrder.push_back(hit.order);
+    PositionArray viewOf;
+    if (addressView) {
+        std::vector<Hit> byAddress;
+        byAddress.reserve(n);
+        viewOf.resize(n);
+        impl->view.reserve(n);
+        impl->viewOrder.reserve(n);
+        impl->viewDead.resize((n + 63) / 64);
+        for (std::size_t i = 0; i < n; ++i) {
+            byAddress.push_back(Hit{static_cast<std::uint32_t>(i), impl->order[i]});
+        }
+        std::sort(byAddress.begin(), byAddress.end(),
+                  [](const Hit& a, const Hit& b) { return std::less<>()(a.entity, b.entity); });
+        for (const Hit& hit : byAddress) {
+            viewOf[hit.order] = static_cast<std::uint32_t>(impl->view.size());
+            impl->view.push_back(hit.entity);
+            impl->viewOrder.push_back(hit.order);
+        }
     }
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < n; ++i) {
@@ -965,14 +983,26 @@ void UtG2DefaultModel::Compact()
         }
         Place place;
         place.order = static_cast<std::uint32_t>(i);
-        place.view = viewOf[i];
+        place.view = addressView ? viewOf[i] : kNoView;
         impl->table.Insert(impl->order[i], place);  // room reserved: no throw
     }
     impl->live = n;
     impl->pendingFrom = n;
-    impl->viewEnd = n;
-    impl->revision = m_Impl->revision + 1;  // a visit under way walks the old array: it ends
-    impl.reset(std::exchange(m_Impl, impl.release()));
+    impl->viewEnd = addressView ? n : 0;
+    impl->revision = model->revision + 1;  // a visit under way walks the old array: it ends
+    impl.reset(std::exchange(model, impl.release()));
+}
+
+}  // namespace
+
+void UtG2DefaultModel::Compact()
+{
+    CompactBookkeeping(m_Impl, true);
+}
+
+void UtG2DefaultModel::CompactInModelOrder()
+{
+    CompactBookkeeping(m_Impl, false);
 }
 
 // --- bookkeeping -------------------------------------------------------------------------

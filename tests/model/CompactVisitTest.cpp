@@ -76,6 +76,31 @@ public:
     int count = 0;
 };
 
+// The default model with the form of Compact that derived models may call, made public.
+class OrderOnlyModel : public UtG2DefaultModel
+{
+public:
+    using UtG2DefaultModel::CompactInModelOrder;
+};
+
+// The forms of Compact: with the address view, without it, and without it on a model that has
+// a view (which it drops).
+struct CompactForm
+{
+    const char* name;
+    void (*run)(OrderOnlyModel&);
+};
+
+const CompactForm kCompactForms[] = {
+    {"Compact", [](OrderOnlyModel& m) { m.Compact(); }},
+    {"CompactInModelOrder", [](OrderOnlyModel& m) { m.CompactInModelOrder(); }},
+    {"Compact, then CompactInModelOrder",
+     [](OrderOnlyModel& m) {
+         m.Compact();
+         m.CompactInModelOrder();
+     }},
+};
+
 class CompactVisitTest : public ::testing::Test
 {
 protected:
@@ -136,44 +161,47 @@ TEST_F(CompactVisitTest, CompactAfterEditingChangesNothingObservable)
         {"more moves than entities, the array grown several times", 5000, 12000, 5},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        UtG2DefaultModel model;
-        Build(model, row.n, row.edits, row.seed);
-        CountingObserver observer;
-        model.AddListener(&observer);
-        const Snapshot before = Take(model);
-        const List order = model.GetAllElements();
+        for (const CompactForm& form : kCompactForms) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(form.name);
+            OrderOnlyModel model;
+            Build(model, row.n, row.edits, row.seed);
+            CountingObserver observer;
+            model.AddListener(&observer);
+            const Snapshot before = Take(model);
+            const List order = model.GetAllElements();
 
-        model.Compact();
-        EXPECT_TRUE(Take(model) == before);
-        EXPECT_EQ(model.GetAllElements(), order) << "the same entities, not copies";
-        for (G2BsEntity* e : order) {
-            ASSERT_TRUE(model.Exist(e));
-        }
-        model.Compact();  // twice in a row: still the same
-        EXPECT_TRUE(Take(model) == before);
-        EXPECT_TRUE(observer.messages.empty()) << "Compact announced something";
+            form.run(model);
+            EXPECT_TRUE(Take(model) == before);
+            EXPECT_EQ(model.GetAllElements(), order) << "the same entities, not copies";
+            for (G2BsEntity* e : order) {
+                ASSERT_TRUE(model.Exist(e));
+            }
+            form.run(model);  // twice in a row: still the same
+            EXPECT_TRUE(Take(model) == before);
+            EXPECT_TRUE(observer.messages.empty()) << "Compact announced something";
 
-        // The model keeps working on its new nodes: removals, additions, box removal.
-        List expected = order;
-        if (!order.empty()) {
-            G2BsEntity* first = order.front();
-            ASSERT_EQ(model.Remove(first), first);
-            expected.pop_front();
-            ASSERT_TRUE(model.Add(first));
-            expected.push_back(first);
+            // The model keeps working on its new nodes: removals, additions, box removal.
+            List expected = order;
+            if (!order.empty()) {
+                G2BsEntity* first = order.front();
+                ASSERT_EQ(model.Remove(first), first);
+                expected.pop_front();
+                ASSERT_TRUE(model.Add(first));
+                expected.push_back(first);
+            }
+            auto* extra = new Probe("extra", 1, 1, 2, 2);
+            ASSERT_TRUE(model.Add(extra));
+            expected.push_back(extra);
+            EXPECT_EQ(model.GetAllElements(), expected);
+            const List gone = model.Remove(Box(-1, -1, 100, 100));
+            EXPECT_EQ(gone, expected) << "Remove(box) hands back in model order";
+            EXPECT_TRUE(model.GetAllElements().empty());
+            for (G2BsEntity* e : gone) {
+                delete e;
+            }
+            model.RemoveListener(&observer);
         }
-        auto* extra = new Probe("extra", 1, 1, 2, 2);
-        ASSERT_TRUE(model.Add(extra));
-        expected.push_back(extra);
-        EXPECT_EQ(model.GetAllElements(), expected);
-        const List gone = model.Remove(Box(-1, -1, 100, 100));
-        EXPECT_EQ(gone, expected) << "Remove(box) hands back in model order";
-        EXPECT_TRUE(model.GetAllElements().empty());
-        for (G2BsEntity* e : gone) {
-            delete e;
-        }
-        model.RemoveListener(&observer);
     }
 }
 
@@ -266,7 +294,7 @@ TEST_F(CompactVisitTest, OutOfMemoryLeavesTheModelAsItWas)
     struct Row
     {
         const char* name;
-        int op;  // 0 Compact, 1 Add, 2 Remove(box)
+        int op;  // 0 Compact, 1 Add, 2 Remove(box), 3 CompactInModelOrder
         int n;   // entities before, and moves of them to the end
         int edits;
     };
@@ -275,14 +303,18 @@ TEST_F(CompactVisitTest, OutOfMemoryLeavesTheModelAsItWas)
         {"Add that grows the pointer table", 1, 13, 0},
         {"Add that grows the array", 1, 16, 0},
         {"Remove(box) after edits", 2, 40, 60},
+        {"CompactInModelOrder after edits", 3, 40, 60},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         int failures = 0;
         for (long k = 1;; ++k) {
             SCOPED_TRACE("failing allocation " + std::to_string(k));
-            UtG2DefaultModel model;
+            OrderOnlyModel model;
             Build(model, row.n, row.edits, 11);
+            if (row.op == 3) {
+                model.Compact();  // a view for the form without one to drop
+            }
             TallyObserver observer;
             model.AddListener(&observer);
             const Snapshot before = Take(model);
@@ -297,6 +329,9 @@ TEST_F(CompactVisitTest, OutOfMemoryLeavesTheModelAsItWas)
                     break;
                 case 1:
                     model.Add(probe);
+                    break;
+                case 3:
+                    model.CompactInModelOrder();
                     break;
                 default:
                     removed = model.Remove(Box(0, 0, 25, 25));
