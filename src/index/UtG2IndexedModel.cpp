@@ -933,6 +933,7 @@ struct Index
     std::size_t built = 0;             ///< entities indexed by the last build
     std::size_t changes = 0;           ///< delta entries and outliers added since
     std::size_t marks = 0;             ///< removals since, their entries still in the tree
+    std::size_t refreshes = 0;         ///< Refresh entries (delta or outlier) since
     double originX = 0.0;  ///< Hilbert grid of the last build: its lower corner and scale
     double originY = 0.0;
     double scaleX = 0.0;
@@ -1064,6 +1065,7 @@ struct Index
         built = live;
         changes = 0;
         marks = 0;
+        refreshes = 0;
     }
 
     /// Builds the tree anew from the held entities' current boxes, keeping their stamps (so
@@ -1157,36 +1159,47 @@ struct Index
         }
         const std::size_t n = order.size();
         order.reserve(n + (live >> kDeltaShift) + kDeltaFloor + 1);
+        // With no removal and no Refresh since the last build (a model being filled by Add),
+        // every tree entry and every delta entry stays, each stamp once: no bits are needed.
+        const bool everyEntryStays = marks == 0 && refreshes == 0;
         // Stamps with a later delta entry, and stamps still held: one bit each.
-        std::vector<std::uint64_t> replaced((n + 63) / 64, 0);
-        std::vector<std::uint64_t> held((n + 63) / 64, 0);
+        std::vector<std::uint64_t> replaced;
+        std::vector<std::uint64_t> held;
         auto bit = [](const std::vector<std::uint64_t>& bits, Stamp s) {
             return ((bits[s >> 6U] >> (s & 63U)) & 1U) != 0;
         };
-        for (std::size_t s = 0; s < n; ++s) {
-            if (order[s] != nullptr) {
-                held[s >> 6U] |= std::uint64_t{1} << (s & 63U);
-            }
-        }
         Big<std::uint64_t> fresh;  // key above, delta place below, of each delta entry kept
         fresh.reserve(extra.size());
-        for (std::size_t j = extra.size(); j-- > 0;) {
-            const Stamp s = extra[j].stamp;
-            if (bit(replaced, s)) {
-                continue;  // a later entry of the same entity follows
-            }
-            replaced[s >> 6U] |= std::uint64_t{1} << (s & 63U);
-            if (bit(held, s)) {
+        if (everyEntryStays) {
+            for (std::size_t j = 0; j < extra.size(); ++j) {
                 fresh.push_back((static_cast<std::uint64_t>(KeyOf(extra[j].box)) << 32U) | j);
+            }
+        } else {
+            replaced.assign((n + 63) / 64, 0);
+            held.assign((n + 63) / 64, 0);
+            for (std::size_t s = 0; s < n; ++s) {
+                if (order[s] != nullptr) {
+                    held[s >> 6U] |= std::uint64_t{1} << (s & 63U);
+                }
+            }
+            for (std::size_t j = extra.size(); j-- > 0;) {
+                const Stamp s = extra[j].stamp;
+                if (bit(replaced, s)) {
+                    continue;  // a later entry of the same entity follows
+                }
+                replaced[s >> 6U] |= std::uint64_t{1} << (s & 63U);
+                if (bit(held, s)) {
+                    fresh.push_back((static_cast<std::uint64_t>(KeyOf(extra[j].box)) << 32U) | j);
+                }
+            }
+            // From here on one bit per stamp tells whether its tree entry stays: held, and not
+            // replaced by a delta entry.
+            for (std::size_t w = 0; w < replaced.size(); ++w) {
+                replaced[w] = held[w] & ~replaced[w];
             }
         }
         SortKeys(fresh);
-        // From here on one bit per stamp tells whether its tree entry stays: held, and not
-        // replaced by a delta entry.
-        std::vector<std::uint64_t>& treeKeeps = replaced;
-        for (std::size_t w = 0; w < treeKeeps.size(); ++w) {
-            treeKeeps[w] = held[w] & ~treeKeeps[w];
-        }
+        const std::vector<std::uint64_t>& treeKeeps = replaced;
         // The kept delta entries gathered in curve order first: read in that order straight
         // from `extra` they were a cache miss each inside the merge below; here the loads are
         // fetched ahead and overlap.
@@ -1209,39 +1222,102 @@ struct Index
         const BoxArrays& old = levels[0];
         const std::size_t total = old.Size() + delta.size();
         BoxArrays entries;
-        entries.Reserve(total);
-        Big<Stamp> inOrder;
-        inOrder.reserve(total);
-        std::size_t k = 0;
-        auto takeDelta = [&](const Keyed& d) {
-            entries.Push(d.box);
-            inOrder.push_back(d.stamp);
+        entries.Resize(total);
+        Big<Stamp> inOrder(total);
+        // Written through plain pointers: the vectors' own ends would be reloaded after every
+        // store, which may alias them.
+        float* const toMinX = entries.minX.data();
+        float* const toMinY = entries.minY.data();
+        float* const toMaxX = entries.maxX.data();
+        float* const toMaxY = entries.maxY.data();
+        Stamp* const toStamp = inOrder.data();
+        const float* const fromMinX = old.minX.data();
+        const float* const fromMinY = old.minY.data();
+        const float* const fromMaxX = old.maxX.data();
+        const float* const fromMaxY = old.maxY.data();
+        const Stamp* const fromStamp = stamps.data();
+        std::size_t count = 0;  // entries written
+        auto put = [&](const FBox& b, Stamp s) {
+            toMinX[count] = b.minX;
+            toMinY[count] = b.minY;
+            toMaxX[count] = b.maxX;
+            toMaxY[count] = b.maxY;
+            toStamp[count] = s;
+            ++count;
         };
-        const std::size_t leaves = Leaves();
-        for (std::size_t i = 0; i < old.Size(); ++i) {
-            const Stamp s = stamps[i];
-            if (!bit(treeKeeps, s)) {
-                continue;
-            }
-            const FBox b = old.Get(i);
-            // The keys of a leaf's entries reach at most the first key of the next leaf: while
-            // the next delta key is not below that, the entry goes first without its own key.
-            const std::size_t nextLeaf = (i >> kShift) + 1;
-            if (k < delta.size() && (nextLeaf >= leaves || delta[k].key < leafKeys[nextLeaf])) {
-                const std::uint32_t key = KeyOf(b);
-                for (; k < delta.size() && delta[k].key < key; ++k) {
-                    takeDelta(delta[k]);
+        auto takeTree = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Stamp s = fromStamp[i];
+                if (everyEntryStays || bit(treeKeeps, s)) {
+                    toMinX[count] = fromMinX[i];
+                    toMinY[count] = fromMinY[i];
+                    toMaxX[count] = fromMaxX[i];
+                    toMaxY[count] = fromMaxY[i];
+                    toStamp[count] = s;
+                    ++count;
                 }
             }
-            entries.Push(b);
-            inOrder.push_back(s);
+        };
+        // Leaf by leaf: the delta entries whose keys fall in a leaf's range (from its first key
+        // to the next leaf's) go among its entries, each after every entry whose key is not
+        // above its own. The entries' keys are found only where a delta entry needs them: a
+        // guess from where its key lies in the leaf's range, then a step at a time.
+        const std::size_t leaves = Leaves();
+        std::size_t k = 0;
+        std::array<std::uint32_t, kFan> keys{};
+        for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
+            const std::size_t first = leaf * kFan;
+            const std::size_t last = std::min(first + kFan, old.Size());
+            const bool lastLeaf = leaf + 1 == leaves;
+            std::size_t end = k;
+            while (end < delta.size() && (lastLeaf || delta[end].key < leafKeys[leaf + 1])) {
+                ++end;
+            }
+            if (end == k) {
+                takeTree(first, last);
+                continue;
+            }
+            std::uint32_t known = 0;  // bit c: keys[c] holds the key of entry first + c
+            auto keyAt = [&](std::size_t i) {
+                const std::size_t c = i - first;
+                if (((known >> c) & 1U) == 0) {
+                    keys[c] = KeyOf(old.Get(i));  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
+                    known |= 1U << c;
+                }
+                return keys[c];  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
+            };
+            const std::uint64_t low = leafKeys[leaf];
+            const std::uint64_t high = lastLeaf ? std::uint64_t{1} << 32U : leafKeys[leaf + 1];
+            std::size_t at = first;  // entries before `at` are taken
+            for (; k < end; ++k) {
+                const std::uint32_t key = delta[k].key;
+                // The first entry from `at` on whose key is above `key` (`last` for none).
+                std::size_t i = at;
+                if (high > low) {
+                    i = first + static_cast<std::size_t>((std::max<std::uint64_t>(key, low) - low) *
+                                                         (last - first) / (high - low));
+                    i = std::min(std::max(i, at), last);
+                }
+                while (i > at && keyAt(i - 1) > key) {
+                    --i;
+                }
+                while (i < last && keyAt(i) <= key) {
+                    ++i;
+                }
+                takeTree(at, i);
+                at = i;
+                put(delta[k].box, delta[k].stamp);
+            }
+            takeTree(at, last);
         }
         for (; k < delta.size(); ++k) {
-            takeDelta(delta[k]);
+            put(delta[k].box, delta[k].stamp);
         }
+        entries.Resize(count);
+        inOrder.resize(count);
         Big<Stamp> kept;
         for (const Stamp s : outliers) {
-            if (bit(held, s)) {
+            if (everyEntryStays || bit(held, s)) {
                 kept.push_back(s);
             }
         }
@@ -2185,6 +2261,7 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
         return true;
     }
     try {
+        ++index.refreshes;  // the fold then looks for the entity's older entry
         index.Insert(entity, stamp);  // the same stamp keeps its place in model order
     } catch (const std::bad_alloc&) {
         m_Impl->Drop();
