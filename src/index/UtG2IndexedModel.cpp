@@ -1280,11 +1280,14 @@ struct Index
             std::uint32_t known = 0;  // bit c: keys[c] holds the key of entry first + c
             auto keyAt = [&](std::size_t i) {
                 const std::size_t c = i - first;
+                // c < kFan: within `keys`.
+                // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index)
                 if (((known >> c) & 1U) == 0) {
-                    keys[c] = KeyOf(old.Get(i));  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
+                    keys[c] = KeyOf(old.Get(i));
                     known |= 1U << c;
                 }
-                return keys[c];  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
+                return keys[c];
+                // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
             };
             const std::uint64_t low = leafKeys[leaf];
             const std::uint64_t high = lastLeaf ? std::uint64_t{1} << 32U : leafKeys[leaf + 1];
@@ -2261,7 +2264,7 @@ bool UtG2IndexedModel::Refresh(G2BsEntity* entity)
         return true;
     }
     try {
-        ++index.refreshes;  // the fold then looks for the entity's older entry
+        ++index.refreshes;            // the fold then looks for the entity's older entry
         index.Insert(entity, stamp);  // the same stamp keeps its place in model order
     } catch (const std::bad_alloc&) {
         m_Impl->Drop();

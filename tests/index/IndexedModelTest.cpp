@@ -3,6 +3,8 @@
 // entities, Refresh, the distance query and the pick reach.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -538,5 +540,78 @@ TEST(IndexedModelIndexAnswers, AfterEveryOwnChange)
         ASSERT_EQ(all.size(), 20U);
         EXPECT_EQ(IdOf(idx.GetElementsPickedBy(19.25F, 0.5F)), 19);
         EXPECT_EQ(static_cast<TestBox*>(all.front())->PickCalls(), 0) << "the list answered";
+    }
+}
+
+namespace {
+
+std::size_t HeapBytesInUse()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;  // small blocks in the arenas, large ones mapped
+#else
+    return 0;
+#endif
+}
+
+}  // namespace
+
+// A model edited over and over keeps its size: each fold of the delta drops the entries that
+// a Refresh or a removal left behind, so the index holds about one entry per entity however
+// long the session. Measured with the C library's heap figures; skipped where a tool replaces
+// the allocator.
+TEST(IndexedModelEditing, LongSessionsKeepTheIndexSize)
+{
+    {
+        const std::size_t before = HeapBytesInUse();
+        std::vector<char> block(std::size_t{1} << 20, 1);
+        if (HeapBytesInUse() < before + block.size()) {
+            GTEST_SKIP() << "the heap figures do not follow this allocator (a tool replaced it)";
+        }
+    }
+    struct Row
+    {
+        const char* name;
+        void (*edit)(UtG2IndexedModel&, TestBox*, int round);
+    };
+    const Row rows[] = {
+        {"Refresh in place", [](UtG2IndexedModel& m, TestBox* e, int) { m.Refresh(e); }},
+        {"moved, then Refresh",
+         [](UtG2IndexedModel& m, TestBox* e, int round) {
+             const ZnMB2DT<float>& b = e->GetBoundingBox();
+             const float step = round % 2 == 0 ? 0.25F : -0.25F;
+             e->SetBox(b.min.x + step, b.min.y, b.max.x + step, b.max.y);
+             m.Refresh(e);
+         }},
+        {"Remove and Add back", [](UtG2IndexedModel& m, TestBox* e, int) { m.Add(m.Remove(e)); }},
+    };
+    constexpr int kEntities = 20000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UtG2IndexedModel model;
+        std::vector<TestBox*> held;
+        for (int i = 0; i < kEntities; ++i) {
+            const auto x = static_cast<float>(i % 200);
+            const auto y = static_cast<float>(i / 200);
+            held.push_back(new TestBox(i, x, y, x + 0.5F, y + 0.5F));
+            model.Add(held.back());
+        }
+        auto session = [&](int round) {
+            for (TestBox* e : held) {
+                row.edit(model, e, round);
+            }
+        };
+        session(0);
+        session(1);
+        const std::size_t settled = HeapBytesInUse();
+        for (int round = 2; round < 12; ++round) {
+            session(round);
+        }
+        // Ten more rounds of edits of every entity: a fold that kept the old entries would
+        // hold ten times as many (some 200 bytes an entity more).
+        EXPECT_LT(HeapBytesInUse(), settled + std::size_t{kEntities} * 40);
+        EXPECT_EQ(model.GetElementsOverlapedOn(-1, -1, 300, 300).size(),
+                  static_cast<std::size_t>(kEntities));
     }
 }
