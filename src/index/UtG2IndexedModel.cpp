@@ -605,12 +605,15 @@ private:
 };
 
 // A node of the tree: its level (0: the entries) and its place in that level.
-// A delta entry: one cache line holds what a query reads of it.
+// A delta entry: one cache line holds what a query reads of it. Its key, found by Insert to
+// choose the leaf, serves the next fold too: the tree and its grid change only together, at a
+// build, which empties the delta.
 struct DeltaEntry
 {
     FBox box;
     Stamp stamp;
     std::uint32_t next;  ///< next delta entry of the same leaf (kNone: last)
+    std::uint32_t key;   ///< the box's curve key on the tree's grid (0 while there is no tree)
 };
 
 struct NodeRef
@@ -1172,7 +1175,7 @@ struct Index
         fresh.reserve(extra.size());
         if (everyEntryStays) {
             for (std::size_t j = 0; j < extra.size(); ++j) {
-                fresh.push_back((static_cast<std::uint64_t>(KeyOf(extra[j].box)) << 32U) | j);
+                fresh.push_back((static_cast<std::uint64_t>(extra[j].key) << 32U) | j);
             }
         } else {
             replaced.assign((n + 63) / 64, 0);
@@ -1189,7 +1192,7 @@ struct Index
                 }
                 replaced[s >> 6U] |= std::uint64_t{1} << (s & 63U);
                 if (bit(held, s)) {
-                    fresh.push_back((static_cast<std::uint64_t>(KeyOf(extra[j].box)) << 32U) | j);
+                    fresh.push_back((static_cast<std::uint64_t>(extra[j].key) << 32U) | j);
                 }
             }
             // From here on one bit per stamp tells whether its tree entry stays: held, and not
@@ -1361,8 +1364,9 @@ struct Index
         const FBox b = IndexBox(box);
         const auto at = static_cast<std::uint32_t>(extra.size());
         std::uint32_t* head = &looseHead;
+        std::uint32_t key = 0;
         if (!levels.empty()) {
-            const std::uint32_t key = KeyOf(b);
+            key = KeyOf(b);
             // The last leaf whose first key is not above `key` (the first leaf for a key below
             // them all): every leaf key below the bucket's lowest key comes before it, every
             // one above its highest after it.
@@ -1383,7 +1387,7 @@ struct Index
             // doubling past it: the delta then holds no more than it may need.
             extra.reserve(std::max(kDeltaFloor + (built >> kDeltaShift) + 2, extra.capacity() + 1));
         }
-        extra.push_back(DeltaEntry{b, stamp, *head});
+        extra.push_back(DeltaEntry{b, stamp, *head, key});
         *head = at;
     }
 
