@@ -1294,16 +1294,17 @@ struct Index
             };
             const std::uint64_t low = leafKeys[leaf];
             const std::uint64_t high = lastLeaf ? std::uint64_t{1} << 32U : leafKeys[leaf + 1];
+            // Entries per key step in the leaf's range (one division a leaf, not one a guess).
+            const double perKey =
+                high > low ? static_cast<double>(last - first) / static_cast<double>(high - low)
+                           : 0.0;
             std::size_t at = first;  // entries before `at` are taken
             for (; k < end; ++k) {
                 const std::uint32_t key = delta[k].key;
                 // The first entry from `at` on whose key is above `key` (`last` for none).
-                std::size_t i = at;
-                if (high > low) {
-                    i = first + static_cast<std::size_t>((std::max<std::uint64_t>(key, low) - low) *
-                                                         (last - first) / (high - low));
-                    i = std::min(std::max(i, at), last);
-                }
+                const auto guess = static_cast<std::size_t>(
+                    static_cast<double>(std::max<std::uint64_t>(key, low) - low) * perKey);
+                std::size_t i = std::min(std::max(first + guess, at), last);
                 while (i > at && keyAt(i - 1) > key) {
                     --i;
                 }
