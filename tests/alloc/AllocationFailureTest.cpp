@@ -496,6 +496,18 @@ std::vector<Operation> ModelOperations()
              w.pending = new Tile(99, 3.0F, 3.0F);
          },
          [](Work& w) { w.flag = w.model->Add(w.pending); }, false, false, true},
+        // Adds after a packed build until the next one folds the delta in (65 delta entries
+        // pass the budget of a tree of 12): merged with nothing removed or refreshed since.
+        {"Add(G2BsEntity*) past a fold",
+         [](Work& w) {
+             w.model->Compact();
+             for (int i = 0; i < 65; ++i) {
+                 const auto x = static_cast<float>(i % 13);
+                 w.model->Add(new Tile(100 + i, x, static_cast<float>(i % 5)));
+             }
+             w.pending = new Tile(99, 3.0F, 3.0F);
+         },
+         [](Work& w) { w.flag = w.model->Add(w.pending); }},
         {"Add(const G2BsEntity&)",
          [](Work& w) {
              w.pending = new Tile(99, 3.0F, 3.0F);
