@@ -48,6 +48,7 @@ constexpr std::size_t kShift = 4;        ///< log2(kFan)
 constexpr std::size_t kDeltaFloor = 64;  ///< delta entries always allowed before a rebuild
 constexpr std::size_t kDeltaShift = 3;   ///< ... plus this fraction (1 / 2^k) of the build
 constexpr std::size_t kMarkShift = 2;    ///< removals allowed before a fold: 1 / 2^k of the build
+constexpr double kGrowthMargin = 0.5;    ///< a fold's new grid: the span, this much more a side
 
 // The allocator of the index's arrays: huge pages (see UtG2LargeArray.h) for an array of 2 MiB
 // or more whose rounding up to whole 2 MiB pages wastes at most an eighth of it, plain memory
@@ -1072,9 +1073,10 @@ struct Index
     }
 
     /// Builds the tree anew from the held entities' current boxes, keeping their stamps (so
-    /// the order array and the entity table stay as they are), and empties the delta. All or
-    /// nothing: under std::bad_alloc the index is left as it was.
-    void Pack()
+    /// the order array and the entity table stay as they are), and empties the delta. The
+    /// curve's grid spans the boxes' centres, widened on each side by `margin` times their
+    /// span. All or nothing: under std::bad_alloc the index is left as it was.
+    void Pack(double margin = 0.0)
     {
         const std::size_t n = order.size();
         order.reserve(n + (live >> kDeltaShift) + kDeltaFloor + 1);
@@ -1110,6 +1112,12 @@ struct Index
         const std::size_t m = boxes.size();
         Index fresh;  // the new tree and grid, swapped in at the end
         if (m != 0) {
+            const double wideX = (highX - lowX) * margin;
+            const double wideY = (highY - lowY) * margin;
+            lowX -= wideX;
+            highX += wideX;
+            lowY -= wideY;
+            highY += wideY;
             fresh.originX = lowX;
             fresh.originY = lowY;
             fresh.scaleX = highX > lowX ? 65535.0 / (highX - lowX) : 0.0;
@@ -1967,7 +1975,11 @@ bool Fold(Index& index) noexcept
     }
     try {
         if (!index.Merge()) {
-            index.Pack();
+            // The delta went beyond the grid: the model is growing into new ground (a host
+            // adding region after region). The new grid leaves room for as much again around
+            // the boxes, so that the next folds merge instead of packing every entity anew;
+            // the curve keeps 15 of its 16 bits a side for the boxes.
+            index.Pack(kGrowthMargin);
         }
     } catch (const std::bad_alloc&) {
         return false;
