@@ -15,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "UtG2DefaultModel.h"
 
@@ -189,6 +190,29 @@ public:
     template <typename F>
     void ForEachAtResolution(const ZnMB2DT<float>& box, float resolution, F&& f) const
     {
+        ForEachAtResolution(box, resolution, Representatives::FetchedAhead, std::forward<F>(f));
+    }
+
+    /// What the level-of-detail visit does with the groups' representatives before handing
+    /// them over.
+    enum class Representatives
+    {
+        /// Each representative's memory is fetched a few groups ahead of its call, for a
+        /// callable that reads it (its colour, say).
+        FetchedAhead,
+        /// Not fetched: for a callable that only uses a group's box (or the representative's
+        /// address), which then saves the memory traffic of an entity per group (on the world
+        /// atlas's 472,596 segments, most of a whole-map frame's time).
+        NotRead,
+    };
+
+    /// As ForEachAtResolution above, the same answers in the same order, with `representatives`
+    /// saying whether the groups' representatives are fetched ahead of their calls. Shown by
+    /// tests/index/DetailQueryTest.cpp.
+    template <typename F>
+    void ForEachAtResolution(const ZnMB2DT<float>& box, float resolution,
+                             Representatives representatives, F&& f) const
+    {
         auto call = [&f](const G2BsEntity* entity, const ZnMB2DT<float>& b, bool isGroup) {
             using Result = std::invoke_result_t<F&, const G2BsEntity*, const ZnMB2DT<float>&, bool>;
             static_assert(std::is_void_v<Result> || std::is_same_v<std::decay_t<Result>, bool>,
@@ -200,7 +224,7 @@ public:
                 return static_cast<bool>(std::invoke(f, entity, b, isGroup));
             }
         };
-        VisitAtResolution(box, resolution, DetailVisitor(call));
+        VisitAtResolution(box, resolution, DetailVisitor(call), representatives);
     }
 
     // --- upkeep -------------------------------------------------------------------------
@@ -222,6 +246,9 @@ protected:
     /// Answers ForEachAtResolution (see there).
     void VisitAtResolution(const ZnMB2DT<float>& box, float resolution,
                            const DetailVisitor& visit) const;
+    /// Answers ForEachAtResolution, the representatives fetched ahead or not (see there).
+    void VisitAtResolution(const ZnMB2DT<float>& box, float resolution, const DetailVisitor& visit,
+                           Representatives representatives) const;
 
 private:
     struct Impl;

@@ -228,8 +228,13 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
                              (m_Selection == nullptr || m_Selection->empty()) &&
                              (m_Layers == nullptr || !m_Layers->AnyHidden());
         if (grouped) {
+            // Without layers a group's dot is the plain ink whatever its entities, and its
+            // representative is not read (DrawGroup): the index need not fetch it.
+            const auto representatives = Layered()
+                                             ? UtG2IndexedModel::Representatives::FetchedAhead
+                                             : UtG2IndexedModel::Representatives::NotRead;
             indexed->ForEachAtResolution(
-                box, static_cast<float>(1.0 / m_Zoom),
+                box, static_cast<float>(1.0 / m_Zoom), representatives,
                 [this, &draw](const G2BsEntity* entity, const ZnMB2DT<float>& area, bool group) {
                     if (!group) {
                         draw(const_cast<G2BsEntity*>(entity));
@@ -249,17 +254,29 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
     return true;
 }
 
+bool SdlDrawMngr::Layered() const
+{
+    return m_Layers != nullptr && !m_Layers->Rows().empty();
+}
+
 bool SdlDrawMngr::DrawGroup(const G2BsEntity* representative, const ZnMB2DT<float>& area)
 {
-    // Groups hold a few kinds of entity at most: the kind last found drawable is not cast again.
-    const std::type_info* kind = &typeid(*representative);
-    if (kind != m_GroupKind) {
-        if (dynamic_cast<const ExShape*>(representative) == nullptr) {
-            return false;
+    int layer = -1;
+    if (Layered()) {
+        // Groups hold a few kinds of entity at most: the kind last found drawable is not cast
+        // again.
+        const std::type_info* kind = &typeid(*representative);
+        if (kind != m_GroupKind) {
+            if (dynamic_cast<const ExShape*>(representative) == nullptr) {
+                return false;
+            }
+            m_GroupKind = kind;
         }
-        m_GroupKind = kind;
+        layer = m_Layers->IndexOf(representative);
     }
-    const int layer = m_Layers == nullptr ? -1 : m_Layers->IndexOf(representative);
+    // Without layers the representative is not read, a cache miss per group saved: of the
+    // entities the viewer holds only the shapes have boxes (a layer's and the origin's are
+    // empty, never indexed in a group), so every group is of shapes, drawn in the plain ink.
     Batch& batch = m_Batches[layer < 0 ? 0 : 2 + static_cast<std::size_t>(layer)];
     // The box is under a pixel, so it meets at most four, and each entity's own pixels are
     // among them. Lit ones are skipped.

@@ -58,8 +58,11 @@ public:
     void SetLevelOfDetail(bool on) { m_LevelOfDetail = on; }
 
     /// Lights the one to four pixels `area` (a group of entities under a pixel) meets, in
-    /// `representative`'s colour; false for a kind of entity it does not draw.
+    /// `representative`'s colour; with layers, false for a kind of entity it does not draw
+    /// (without them the representative is not read: every group is drawn in the plain ink).
     bool DrawGroup(const G2BsEntity* representative, const ZnMB2DT<float>& area);
+    /// Whether the drawing has layers, whose colours the entities are drawn in.
+    bool Layered() const;
     /// Pixel-space helpers for the states' overlays (rubber band, shape being drawn).
     void DrawPixelLine(int x1, int y1, int x2, int y2, SDL_Color colour);
     void DrawPixelRect(int x1, int y1, int x2, int y2, SDL_Color colour, bool dashed);

@@ -2458,6 +2458,13 @@ void UtG2IndexedModel::VisitIncludedIn(const ZnMB2DT<float>& box, const EntityVi
 void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolution,
                                          const DetailVisitor& visit) const
 {
+    VisitAtResolution(box, resolution, visit, Representatives::FetchedAhead);
+}
+
+void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolution,
+                                         const DetailVisitor& visit,
+                                         Representatives representatives) const
+{
     auto alone = [&visit](G2BsEntity* entity) {
         return visit(entity, entity->GetBoundingBox(), false);
     };
@@ -2485,13 +2492,16 @@ void UtG2IndexedModel::VisitAtResolution(const ZnMB2DT<float>& box, float resolu
             going = alone(entity) && Revision() == start;
             return going;
         });
-    constexpr std::size_t kAhead = 16;  // representatives fetched ahead, as in HandHits
+    // The representatives' slots fetched ahead, and, for a callable that reads them, the
+    // entities too, as in HandHits: an entity per group is the most memory a frame touches.
+    constexpr std::size_t kAhead = 16;
+    const bool fetchEntities = representatives == Representatives::FetchedAhead;
     G2BsEntity* const* entities = index.order.data();
     for (std::size_t g = 0; going && g < groups.size(); ++g) {
         if (g + 2 * kAhead < groups.size()) {
             Prefetch(entities + groups[g + 2 * kAhead].candidate);
         }
-        if (g + kAhead < groups.size()) {
+        if (fetchEntities && g + kAhead < groups.size()) {
             Prefetch(entities[groups[g + kAhead].candidate]);
         }
         const FBox& b = groups[g].box;
