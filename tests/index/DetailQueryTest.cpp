@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // ForEachAtResolution: every entity the overlap query answers comes alone or lies in a group's
 // box, groups are under the resolution and meet the query box, the entities answered alone
-// come in model order, and a resolution of 0 answers exactly the overlap query's entities.
+// come in model order, and a resolution of 0 answers exactly the overlap query's entities;
+// whether the groups' representatives are fetched ahead changes nothing of the answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +26,13 @@ struct Answer
     std::vector<std::pair<const G2BsEntity*, ZnMB2DT<float>>> groups;
 };
 
-Answer Detail(const UtG2IndexedModel& model, const ZnMB2DT<float>& box, float resolution)
+using Representatives = UtG2IndexedModel::Representatives;
+
+Answer Detail(const UtG2IndexedModel& model, const ZnMB2DT<float>& box, float resolution,
+              Representatives representatives = Representatives::FetchedAhead)
 {
     Answer a;
-    model.ForEachAtResolution(box, resolution,
+    model.ForEachAtResolution(box, resolution, representatives,
                               [&a](const G2BsEntity* e, const ZnMB2DT<float>& b, bool isGroup) {
                                   if (isGroup) {
                                       a.groups.emplace_back(e, b);
@@ -46,6 +50,18 @@ void ExpectDetailCovers(UtG2IndexedModel& model, const ZnMB2DT<float>& box, floa
     SCOPED_TRACE("resolution " + std::to_string(resolution));
     const std::list<G2BsEntity*> want = model.GetElementsOverlapedOn(box);
     const Answer got = Detail(model, box, resolution);
+    // Whether the representatives are fetched ahead changes nothing of the answer.
+    const Answer unread = Detail(model, box, resolution, Representatives::NotRead);
+    EXPECT_EQ(got.alone, unread.alone);
+    ASSERT_EQ(got.groups.size(), unread.groups.size());
+    for (std::size_t i = 0; i < got.groups.size(); ++i) {
+        const ZnMB2DT<float>& a = got.groups[i].second;
+        const ZnMB2DT<float>& b = unread.groups[i].second;
+        EXPECT_EQ(got.groups[i].first, unread.groups[i].first) << "group " << i;
+        EXPECT_TRUE(a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x &&
+                    a.max.y == b.max.y)
+            << "group " << i;
+    }
     if (!(resolution > 0.0F)) {
         EXPECT_EQ(Ids(want), Ids(got.alone));
         EXPECT_TRUE(got.groups.empty());
