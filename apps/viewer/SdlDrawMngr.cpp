@@ -230,14 +230,20 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
         if (grouped) {
             // Without layers a group's dot is the plain ink whatever its entities, and its
             // representative is not read (DrawGroup): the index need not fetch it.
-            const auto representatives = Layered()
+            const bool layered = Layered();
+            const auto representatives = layered
                                              ? UtG2IndexedModel::Representatives::FetchedAhead
                                              : UtG2IndexedModel::Representatives::NotRead;
+            std::vector<SDL_Point>& plain = m_Batches[0].dots;  // DrawGroup's batch then
             indexed->ForEachAtResolution(
                 box, static_cast<float>(1.0 / m_Zoom), representatives,
-                [this, &draw](const G2BsEntity* entity, const ZnMB2DT<float>& area, bool group) {
+                [this, &draw, &plain, layered](const G2BsEntity* entity,
+                                               const ZnMB2DT<float>& area, bool group) {
                     if (!group) {
                         draw(const_cast<G2BsEntity*>(entity));
+                    } else if (!layered) {
+                        m_Lod.LightBox(area, plain);  // as DrawGroup, without a call a group
+                        ++m_Drawn;
                     } else if (DrawGroup(entity, area)) {
                         ++m_Drawn;
                     }
