@@ -201,8 +201,7 @@ public:
         /// callable that reads it (its colour, say).
         FetchedAhead,
         /// Not fetched: for a callable that only uses a group's box (or the representative's
-        /// address), which then saves the memory traffic of an entity per group (on the world
-        /// atlas's 472,596 segments, most of a whole-map frame's time).
+        /// address), which then saves the memory traffic of an entity per group.
         NotRead,
     };
 
