@@ -39,7 +39,15 @@ void LodCanvas::BeginFrame(const LodView& view)
     m_XHi = static_cast<double>(view.right) - view.anchorX + 1.0;
     m_YLo = static_cast<double>(view.upper) - view.anchorY - 1.0;
     m_YHi = static_cast<double>(view.lower) - view.anchorY + 1.0;
+    m_Marked.clear();
+    m_AnyMarked = false;
     if (m_Width > 0) {
+        // Pixels left - 1 .. right + 1 and upper - 1 .. lower + 1: trunc of offsets in the
+        // grown window.
+        m_MarkStride = (static_cast<std::size_t>(m_Width) + 3U + 63U) / 64U * 64U;
+        m_Marked.assign(m_MarkStride / 64U * (static_cast<std::size_t>(m_Height) + 3U), 0);
+        m_MarkLeft = view.left - view.anchorX - 1;
+        m_MarkUpper = view.upper - view.anchorY - 1;
         // The same window in world units (a pixel more on each side), for chunk boxes.
         m_WorldXLo = view.centerX + (m_XLo - 1.0) / view.zoom;
         m_WorldXHi = view.centerX + (m_XHi + 1.0) / view.zoom;

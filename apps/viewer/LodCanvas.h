@@ -57,6 +57,49 @@ public:
     template <typename Point>
     void LightBox(const ZnMB2DT<float>& box, std::vector<Point>& dots);
 
+    /// Lights the pixels LightBox would for `box`, but hands them over only at TakeMarked: a box
+    /// under a pixel costs a few bit writes and no append. Until TakeMarked the pixels are not
+    /// lit for the other calls, which may light them again themselves (and TakeMarked then
+    /// leaves them out); a larger box, or one not wholly in the window grown by a pixel, goes
+    /// through LightBox at once. Shown by LodCanvasTest.MarkedBoxesLightWhatLightBoxLights.
+    template <typename Point>
+    void MarkBox(const ZnMB2DT<float>& box, std::vector<Point>& dots)
+    {
+        const double x0 = OffsetX(box.min.x), x1 = OffsetX(box.max.x);
+        const double y0 = OffsetY(box.max.y), y1 = OffsetY(box.min.y);  // the upper row first
+        // Wholly in the grown window (false for a coordinate that is not finite and for no
+        // window, whose bounds are all 0 and m_Marked empty, too).
+        if (m_Width > 0 && x0 >= m_XLo && x1 <= m_XHi && y0 >= m_YLo && y1 <= m_YHi &&
+            x0 <= x1 && y0 <= y1) {
+            // Truncation toward zero, as PixelX and PixelY; columns and rows counted from the
+            // grown window's first, so that no bound is checked per pixel.
+            const int left = static_cast<int>(x0) - m_MarkLeft;
+            const int right = static_cast<int>(x1) - m_MarkLeft;
+            const int upper = static_cast<int>(y0) - m_MarkUpper;
+            const int lower = static_cast<int>(y1) - m_MarkUpper;
+            const int dx = right - left, dy = lower - upper;
+            if (dx <= 1 && dy <= 1) {
+                const std::size_t at = static_cast<std::size_t>(upper) * m_MarkStride +
+                                       static_cast<std::size_t>(left);
+                const std::size_t down = static_cast<std::size_t>(dy) * m_MarkStride;
+                const std::size_t across = static_cast<std::size_t>(dx);
+                Mark(at);
+                Mark(at + across);
+                Mark(at + down);
+                Mark(at + down + across);
+                m_AnyMarked = true;
+                return;
+            }
+        }
+        LightBox(box, dots);
+    }
+
+    /// Appends the pixels MarkBox marked since BeginFrame or the last TakeMarked that are inside
+    /// the window and not lit by another call, each once, row by row, to `dots`; all of them are
+    /// lit afterwards and no pixel is marked any more.
+    template <typename Point>
+    void TakeMarked(std::vector<Point>& dots);
+
     /// Appends the pixel chains of a polyline: each chain's start index goes to `starts`, its
     /// pixels to `points`; a chain that shrinks to one pixel becomes a dot in `dots` instead,
     /// unless that pixel is lit already. `Point` is any struct with int members x and y.
@@ -130,6 +173,7 @@ private:
         return box.max.x >= m_WorldXLo && box.min.x <= m_WorldXHi && box.max.y >= m_WorldYLo &&
                box.min.y <= m_WorldYHi;
     }
+    void Mark(std::size_t at) { m_Marked[at >> 6U] |= std::uint64_t{1} << (at & 63U); }
     int PixelX(double ox) const { return m_View.anchorX + static_cast<int>(std::trunc(ox)); }
     int PixelY(double oy) const { return m_View.anchorY + static_cast<int>(std::trunc(oy)); }
 
@@ -140,7 +184,42 @@ private:
     int m_Width = 0, m_Height = 0;
     std::vector<std::uint64_t> m_Lit;  ///< one bit per window pixel, row by row: small enough
                                        ///< to stay in the cache while a frame is drawn
+    // MarkBox's pixels: one bit per pixel of the window grown by a pixel on each side (the
+    // pixels of offsets in the grown window), rows m_MarkStride bits apart, a whole number of
+    // words; column 0 is pixel m_View.left - 1, row 0 pixel m_View.upper - 1.
+    std::vector<std::uint64_t> m_Marked;
+    std::size_t m_MarkStride = 0;
+    int m_MarkLeft = 0, m_MarkUpper = 0;  ///< offsets' truncations that give column / row 0
+    bool m_AnyMarked = false;
 };
+
+template <typename Point>
+void LodCanvas::TakeMarked(std::vector<Point>& dots)
+{
+    if (!m_AnyMarked) {
+        return;
+    }
+    m_AnyMarked = false;
+    const std::size_t rowWords = m_MarkStride / 64U;
+    for (std::size_t w = 0; w < m_Marked.size(); ++w) {
+        std::uint64_t bits = m_Marked[w];
+        if (bits == 0) {
+            continue;
+        }
+        m_Marked[w] = 0;
+        const int row = static_cast<int>(w / rowWords);
+        const int base = static_cast<int>((w % rowWords) * 64U);
+        const int py = m_View.upper - 1 + row;
+        while (bits != 0) {
+            const int bit = __builtin_ctzll(bits);
+            bits &= bits - 1;
+            const int px = m_View.left - 1 + base + bit;
+            if (Light(px, py)) {  // false beyond the window and where lit already
+                dots.push_back(MakePoint<Point>(px, py));
+            }
+        }
+    }
+}
 
 template <typename Start, typename To, typename End>
 void LodCanvas::Walk(const std::vector<ZnV2DT<float>>& polyline,

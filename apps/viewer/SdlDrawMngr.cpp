@@ -242,12 +242,15 @@ bool SdlDrawMngr::DrawModel(UtG2AbstractModel* model)
                     if (!group) {
                         draw(const_cast<G2BsEntity*>(entity));
                     } else if (!layered) {
-                        m_Lod.LightBox(area, plain);  // as DrawGroup, without a call a group
+                        // As DrawGroup, without a call a group; all ink is plain, so the
+                        // group's pixels go to the batch at the end, where nothing lit them.
+                        m_Lod.MarkBox(area, plain);
                         ++m_Drawn;
                     } else if (DrawGroup(entity, area)) {
                         ++m_Drawn;
                     }
                 });
+            m_Lod.TakeMarked(plain);
         } else {
             visitable->ForEachOverlapedOn(box, draw);
         }
