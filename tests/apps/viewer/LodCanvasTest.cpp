@@ -240,6 +240,74 @@ TEST(LodCanvasTest, BoxesLightThePixelsTheirCornersSpan)
     EXPECT_EQ(dots.size(), std::size_t{100 * 80});
 }
 
+// Boxes marked and taken at the end light the pixels LightBox lights, each once, and none that
+// another call lit: random boxes under a pixel and a few larger ones, in and around a window
+// whose anchor is not at its corner, and at the window's edges.
+TEST(LodCanvasTest, MarkedBoxesLightWhatLightBoxLights)
+{
+    LodView view = UnitView();
+    view.centerX = 47.3;
+    view.top = 77.6;
+    view.zoom = 1.7;
+    view.anchorX = 40;
+    view.anchorY = 7;
+    view.left = 3;
+    view.upper = 2;
+    view.right = 70;  // not a whole number of words a row
+    view.lower = 51;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> where(-10.0F, 90.0F), size(0.0F, 0.6F);
+    std::uniform_int_distribution<int> large(0, 20);
+    std::vector<ZnMB2DT<float>> boxes;
+    for (int i = 0; i < 3000; ++i) {
+        ZnMB2DT<float> b;
+        const float x = where(random), y = where(random);
+        const float grow = large(random) == 0 ? 3.0F : 1.0F;
+        b.Extend(x, y);
+        b.Extend(x + size(random) * grow, y + size(random) * grow);
+        boxes.push_back(b);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    ZnMB2DT<float> notFinite;
+    notFinite.Extend(-inf, 10.0F);
+    notFinite.Extend(20.0F, 10.5F);
+    boxes.push_back(notFinite);
+
+    auto sorted = [](std::vector<Pixel> pixels) {
+        std::sort(pixels.begin(), pixels.end(), [](const Pixel& a, const Pixel& b) {
+            return a.y != b.y ? a.y < b.y : a.x < b.x;
+        });
+        return pixels;
+    };
+    LodCanvas plain;
+    plain.BeginFrame(view);
+    std::vector<Pixel> expected;
+    for (const ZnMB2DT<float>& b : boxes) {
+        plain.LightBox(b, expected);
+    }
+    // A corner of a box lit before the boxes and one after: neither pixel is sent twice.
+    LodCanvas marked;
+    marked.BeginFrame(view);
+    std::vector<Pixel> got;
+    int px = 0, py = 0;
+    if (marked.LightPoint(boxes[0].min.x, boxes[0].min.y, px, py)) {
+        got.push_back({px, py});
+    }
+    for (const ZnMB2DT<float>& b : boxes) {
+        marked.MarkBox(b, got);
+    }
+    if (marked.LightPoint(boxes[1].max.x, boxes[1].max.y, px, py)) {
+        got.push_back({px, py});
+    }
+    marked.TakeMarked(got);
+    EXPECT_EQ(sorted(got), sorted(expected));
+    std::vector<Pixel> again;
+    marked.TakeMarked(again);
+    marked.MarkBox(boxes[0], again);
+    marked.TakeMarked(again);
+    EXPECT_TRUE(again.empty()) << "lit twice";
+}
+
 TEST(LodCanvasTest, LevelsAndChunkSkippingDrawWhatTheFullPolylineDraws)
 {
     // A random walk that leaves the window and comes back many times.
