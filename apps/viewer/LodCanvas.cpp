@@ -45,7 +45,8 @@ void LodCanvas::BeginFrame(const LodView& view)
         // Pixels left - 1 .. right + 1 and upper - 1 .. lower + 1: trunc of offsets in the
         // grown window.
         m_MarkStride = (static_cast<std::size_t>(m_Width) + 3U + 63U) / 64U * 64U;
-        m_Marked.assign(m_MarkStride / 64U * (static_cast<std::size_t>(m_Height) + 3U), 0);
+        m_RowWords = m_MarkStride / 64U;
+        m_Marked.assign(m_RowWords * (static_cast<std::size_t>(m_Height) + 3U) + 1U, 0);
         m_MarkLeft = view.left - view.anchorX - 1;
         m_MarkUpper = view.upper - view.anchorY - 1;
         // The same window in world units (a pixel more on each side), for chunk boxes.

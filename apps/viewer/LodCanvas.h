@@ -79,14 +79,20 @@ public:
             const int lower = static_cast<int>(y1) - m_MarkUpper;
             const int dx = right - left, dy = lower - upper;
             if (dx <= 1 && dy <= 1) {
+                // Each row's one or two pixels as one mask, the second spilling into the next
+                // word when the first is a word's last bit (a word of padding follows the last
+                // row); with one row, the second row's writes repeat the first's.
                 const std::size_t at = static_cast<std::size_t>(upper) * m_MarkStride +
                                        static_cast<std::size_t>(left);
-                const std::size_t down = static_cast<std::size_t>(dy) * m_MarkStride;
-                const std::size_t across = static_cast<std::size_t>(dx);
-                Mark(at);
-                Mark(at + across);
-                Mark(at + down);
-                Mark(at + down + across);
+                const std::size_t word = at >> 6U, down = static_cast<std::size_t>(dy) * m_RowWords;
+                const unsigned bit = static_cast<unsigned>(at & 63U);
+                const std::uint64_t across = static_cast<std::uint64_t>(dx);
+                const std::uint64_t mask = (std::uint64_t{1} | (across << 1U)) << bit;
+                const std::uint64_t spill = across >> (63U - bit);
+                m_Marked[word] |= mask;
+                m_Marked[word + 1] |= spill;
+                m_Marked[word + down] |= mask;
+                m_Marked[word + down + 1] |= spill;
                 m_AnyMarked = true;
                 return;
             }
@@ -173,7 +179,6 @@ private:
         return box.max.x >= m_WorldXLo && box.min.x <= m_WorldXHi && box.max.y >= m_WorldYLo &&
                box.min.y <= m_WorldYHi;
     }
-    void Mark(std::size_t at) { m_Marked[at >> 6U] |= std::uint64_t{1} << (at & 63U); }
     int PixelX(double ox) const { return m_View.anchorX + static_cast<int>(std::trunc(ox)); }
     int PixelY(double oy) const { return m_View.anchorY + static_cast<int>(std::trunc(oy)); }
 
@@ -186,9 +191,10 @@ private:
                                        ///< to stay in the cache while a frame is drawn
     // MarkBox's pixels: one bit per pixel of the window grown by a pixel on each side (the
     // pixels of offsets in the grown window), rows m_MarkStride bits apart, a whole number of
-    // words; column 0 is pixel m_View.left - 1, row 0 pixel m_View.upper - 1.
+    // words (m_RowWords), and a word of padding; column 0 is pixel m_View.left - 1, row 0
+    // pixel m_View.upper - 1.
     std::vector<std::uint64_t> m_Marked;
-    std::size_t m_MarkStride = 0;
+    std::size_t m_MarkStride = 0, m_RowWords = 0;
     int m_MarkLeft = 0, m_MarkUpper = 0;  ///< offsets' truncations that give column / row 0
     bool m_AnyMarked = false;
 };
@@ -200,7 +206,7 @@ void LodCanvas::TakeMarked(std::vector<Point>& dots)
         return;
     }
     m_AnyMarked = false;
-    const std::size_t rowWords = m_MarkStride / 64U;
+    const std::size_t rowWords = m_RowWords;
     for (std::size_t w = 0; w < m_Marked.size(); ++w) {
         std::uint64_t bits = m_Marked[w];
         if (bits == 0) {

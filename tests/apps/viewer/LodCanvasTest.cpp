@@ -301,6 +301,24 @@ TEST(LodCanvasTest, MarkedBoxesLightWhatLightBoxLights)
     }
     marked.TakeMarked(got);
     EXPECT_EQ(sorted(got), sorted(expected));
+    // Each box of a sweep across the window alone, so that no other box lights its pixels:
+    // boxes across two columns at every column, word boundaries of the bits included.
+    for (int i = 0; i < 700; ++i) {
+        ZnMB2DT<float> b;
+        const float x = 23.5F + 0.061F * static_cast<float>(i);
+        const float y = 77.6F - 0.35F - 0.0013F * static_cast<float>(i);
+        b.Extend(x, y);
+        b.Extend(x + 0.4F, y + 0.3F);
+        SCOPED_TRACE(i);
+        LodCanvas one, other;
+        one.BeginFrame(view);
+        other.BeginFrame(view);
+        std::vector<Pixel> lit, taken;
+        one.LightBox(b, lit);
+        other.MarkBox(b, taken);
+        other.TakeMarked(taken);
+        ASSERT_EQ(sorted(taken), sorted(lit));
+    }
     std::vector<Pixel> again;
     marked.TakeMarked(again);
     marked.MarkBox(boxes[0], again);
