@@ -80,8 +80,8 @@ public:
             const int dx = right - left, dy = lower - upper;
             if (dx <= 1 && dy <= 1) {
                 // Each row's one or two pixels as one mask, the second spilling into the next
-                // word when the first is a word's last bit (a word of padding follows the last
-                // row); with one row, the second row's writes repeat the first's.
+                // word when the first is a word's last bit; with one row, the second row's
+                // writes repeat the first's.
                 const std::size_t at = static_cast<std::size_t>(upper) * m_MarkStride +
                                        static_cast<std::size_t>(left);
                 const std::size_t word = at >> 6U, down = static_cast<std::size_t>(dy) * m_RowWords;
@@ -90,9 +90,11 @@ public:
                 const std::uint64_t mask = (std::uint64_t{1} | (across << 1U)) << bit;
                 const std::uint64_t spill = across >> (63U - bit);
                 m_Marked[word] |= mask;
-                m_Marked[word + 1] |= spill;
                 m_Marked[word + down] |= mask;
-                m_Marked[word + down + 1] |= spill;
+                if (spill != 0) {  // one box in 64 across two columns: no write for the others
+                    m_Marked[word + 1] |= spill;
+                    m_Marked[word + down + 1] |= spill;
+                }
                 m_AnyMarked = true;
                 return;
             }
