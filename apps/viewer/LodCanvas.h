@@ -91,7 +91,7 @@ public:
                 const std::uint64_t spill = across >> (63U - bit);
                 m_Marked[word] |= mask;
                 m_Marked[word + down] |= mask;
-                if (spill != 0) {  // one box in 64 across two columns: no write for the others
+                if (spill != 0) {  // the two columns lie in two words: rare
                     m_Marked[word + 1] |= spill;
                     m_Marked[word + down + 1] |= spill;
                 }
