@@ -219,7 +219,14 @@ void LodCanvas::TakeMarked(std::vector<Point>& dots)
         const int base = static_cast<int>((w % rowWords) * 64U);
         const int py = m_View.upper - 1 + row;
         while (bits != 0) {
+#if defined(__GNUC__) || defined(__clang__)
             const int bit = __builtin_ctzll(bits);
+#else
+            int bit = 0;
+            while (((bits >> bit) & 1U) == 0) {
+                ++bit;
+            }
+#endif
             bits &= bits - 1;
             const int px = m_View.left - 1 + base + bit;
             if (Light(px, py)) {  // false beyond the window and where lit already
