@@ -179,7 +179,7 @@ public:
     /// resolution makes a summary of the index: at a few sizes twice apart, the runs of
     /// neighbouring entries whose boxes together stay under the size; a visit at a resolution
     /// at least the smallest size reads those runs where it would read every entry. It takes at
-    /// most 7.9 B per entity (4.3 B on the world atlas's 472,596 segments, 1.1 to 3.6 B on
+    /// most 7.9 B per entity (3.7 B on the world atlas's 472,596 segments, 1.1 to 3.6 B on
     /// uniform boxes: detailed_bytes_per_entity of the Memory/.../IndexedModel benchmarks),
     /// stays true through Add, Remove and Refresh, and is given up when the index is next built
     /// (Compact, Read, or a delta folded in). A resolution of 0 (or negative, or NaN) forms no
