@@ -20,7 +20,23 @@
 #include "UtG2AbstractModel.h"
 #include "UtG2Observer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace indextest {
+
+/// The heap's bytes in use (small blocks in the arenas, large ones mapped), 0 where the C
+/// library does not say.
+inline std::size_t HeapBytesInUse()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
 
 /// An entity picked within `slack` of its box. Text: "IndexTestBox id x1 y1 x2 y2 slack".
 class TestBox : public G2BsEntity

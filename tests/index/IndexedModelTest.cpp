@@ -545,15 +545,6 @@ TEST(IndexedModelIndexAnswers, AfterEveryOwnChange)
 
 namespace {
 
-std::size_t HeapBytesInUse()
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;  // small blocks in the arenas, large ones mapped
-#else
-    return 0;
-#endif
-}
 
 }  // namespace
 
@@ -564,9 +555,9 @@ std::size_t HeapBytesInUse()
 TEST(IndexedModelEditing, LongSessionsKeepTheIndexSize)
 {
     {
-        const std::size_t before = HeapBytesInUse();
+        const std::size_t before = indextest::HeapBytesInUse();
         std::vector<char> block(std::size_t{1} << 20, 1);
-        if (HeapBytesInUse() < before + block.size()) {
+        if (indextest::HeapBytesInUse() < before + block.size()) {
             GTEST_SKIP() << "the heap figures do not follow this allocator (a tool replaced it)";
         }
     }
@@ -604,13 +595,13 @@ TEST(IndexedModelEditing, LongSessionsKeepTheIndexSize)
         };
         session(0);
         session(1);
-        const std::size_t settled = HeapBytesInUse();
+        const std::size_t settled = indextest::HeapBytesInUse();
         for (int round = 2; round < 12; ++round) {
             session(round);
         }
         // Ten more rounds of edits of every entity: a fold that kept the old entries would
         // hold ten times as many (some 200 bytes an entity more).
-        EXPECT_LT(HeapBytesInUse(), settled + std::size_t{kEntities} * 40);
+        EXPECT_LT(indextest::HeapBytesInUse(), settled + std::size_t{kEntities} * 40);
         EXPECT_EQ(model.GetElementsOverlapedOn(-1, -1, 300, 300).size(),
                   static_cast<std::size_t>(kEntities));
     }

@@ -21,15 +21,6 @@ namespace {
 
 char* volatile g_Sink = nullptr;
 
-std::size_t HeapInUse()
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;  // small blocks in the arenas, large ones mapped
-#else
-    return 0;
-#endif
-}
 
 ZnMB2DT<float> Everything()
 {
@@ -45,10 +36,10 @@ ZnMB2DT<float> Everything()
 TEST(ScratchRelease, TheHostGivesTheThreadsScratchBack)
 {
     {
-        const std::size_t before = HeapInUse();
+        const std::size_t before = indextest::HeapBytesInUse();
         const auto block = std::make_unique<char[]>(std::size_t{1} << 20);
         g_Sink = block.get();  // kept observable, so the allocation is not optimised away
-        const bool followed = HeapInUse() >= before + (std::size_t{1} << 20);
+        const bool followed = indextest::HeapBytesInUse() >= before + (std::size_t{1} << 20);
         g_Sink = nullptr;
         if (!followed) {
             GTEST_SKIP() << "the heap figures do not follow this allocator (a tool replaced it)";
@@ -70,25 +61,25 @@ TEST(ScratchRelease, TheHostGivesTheThreadsScratchBack)
     } figures;
     // A thread of its own, so that nothing else on it has scratch.
     std::thread worker([&model, &figures] {
-        const auto before = static_cast<long>(HeapInUse());
+        const auto before = static_cast<long>(indextest::HeapBytesInUse());
         {
             const std::list<G2BsEntity*> all = model.GetElementsOverlapedOn(Everything());
             EXPECT_EQ(all.size(), static_cast<std::size_t>(kEntities));
         }
-        const auto afterQuery = static_cast<long>(HeapInUse());
+        const auto afterQuery = static_cast<long>(indextest::HeapBytesInUse());
         figures.kept = afterQuery - before;
         UtG2IndexedModel::ReleaseThreadScratch();
-        figures.released = afterQuery - static_cast<long>(HeapInUse());
+        figures.released = afterQuery - static_cast<long>(indextest::HeapBytesInUse());
 
         // Released from inside a visit: given back when that visit ends.
         model.ForEachOverlapedOn(Everything(), [](G2BsEntity*) {});  // scratch kept again
-        const auto beforeVisit = static_cast<long>(HeapInUse());
+        const auto beforeVisit = static_cast<long>(indextest::HeapBytesInUse());
         model.ForEachOverlapedOn(Everything(), [&figures](G2BsEntity*) {
             if (figures.visited++ == 0) {
                 UtG2IndexedModel::ReleaseThreadScratch();
             }
         });
-        figures.inVisit = beforeVisit - static_cast<long>(HeapInUse());
+        figures.inVisit = beforeVisit - static_cast<long>(indextest::HeapBytesInUse());
         UtG2IndexedModel::ReleaseThreadScratch();  // twice in a row is harmless
     });
     worker.join();
