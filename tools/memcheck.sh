@@ -31,13 +31,18 @@ logs="$build/memcheck"  # each binary's valgrind log and output
 mkdir -p "$logs"
 summary="$logs/summary.txt"
 : >"$summary"
-status=0
-for program in "${programs[@]}" ${demo:+"$demo"}; do
+rm -f "$logs"/*.line "$logs"/*.failed  # nothing of an earlier run counts
+
+# One binary under valgrind: its figures go to $logs/NAME.line, and NAME.failed marks a
+# failure. valgrind runs a program on one core, so the binaries run side by side, as many at
+# once as there are cores (8 at most).
+check() {
+    local program=$1 name rc=0 log errors lost tests line
     name=$(basename "$program")
     log="$logs/$name.valgrind.log"
-    args=()
+    local args=()
     [[ "$name" == qrutgeom2d-demo ]] && args=(--out "$logs/demo-output")
-    rc=0
+    rm -f "$logs/$name.failed"
     valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
         --show-leak-kinds=definite,indirect,possible \
         --errors-for-leak-kinds=definite,indirect,possible \
@@ -46,10 +51,48 @@ for program in "${programs[@]}" ${demo:+"$demo"}; do
     lost=$(awk '/definitely lost:|indirectly lost:|possibly lost:/ {gsub(",", "", $4); s += $4} END {print s + 0}' "$log")
     tests=$(sed -n 's/.*\[==========\] \([0-9]*\) tests\{0,1\} from.*ran.*/\1/p' "$logs/$name.out" | tail -1)
     line="memcheck $name: ${tests:+$tests tests, }${errors:-?} errors, $lost bytes leaked (exit $rc)"
-    echo "$line" | tee -a "$summary"
+    echo "$line" >"$logs/$name.line"
     if ((rc != 0)) || [[ "${errors:-1}" != 0 ]] || ((lost != 0)); then
-        echo "memcheck $name FAILED; see $log"
-        tail -40 "$log"
+        : >"$logs/$name.failed"
+    fi
+}
+
+# The slowest binaries start first, so that the last to finish is not a long one started late.
+ordered=()
+for slow in qrutgeom2d_index_tests qrutgeom2d_model_tests; do
+    for program in "${programs[@]}"; do
+        [[ "$(basename "$program")" == "$slow" ]] && ordered+=("$program")
+    done
+done
+for program in "${programs[@]}" ${demo:+"$demo"}; do
+    case "$(basename "$program")" in
+        qrutgeom2d_index_tests | qrutgeom2d_model_tests) ;;
+        *) ordered+=("$program") ;;
+    esac
+done
+running=0
+for program in "${ordered[@]}"; do
+    if ((running >= jobs)); then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    check "$program" &
+    running=$((running + 1))
+done
+wait
+
+status=0
+for program in "${programs[@]}" ${demo:+"$demo"}; do
+    name=$(basename "$program")
+    if [[ ! -f "$logs/$name.line" ]]; then
+        echo "memcheck $name: no result" | tee -a "$summary"
+        status=1
+        continue
+    fi
+    tee -a "$summary" <"$logs/$name.line"
+    if [[ -f "$logs/$name.failed" ]]; then
+        echo "memcheck $name FAILED; see $logs/$name.valgrind.log"
+        tail -40 "$logs/$name.valgrind.log"
         tail -20 "$logs/$name.out"
         status=1
     fi
