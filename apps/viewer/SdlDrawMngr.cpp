@@ -129,10 +129,27 @@ struct SdlDrawMngr::Painter final : ExShapeVisitor
     bool m_Selected;
 };
 
+const ExShape* SdlDrawMngr::ShapeOf(const G2BsEntity* entity)
+{
+    // A drawing holds a few kinds of shape, often one kind entity after entity, and a cast
+    // compares type names along the class chain: the kind last found to be a shape is taken
+    // as one without a cast. (The example shapes derive from ExShape alone, so the plain cast
+    // agrees with the checked one for every entity of that kind.)
+    const std::type_info* kind = &typeid(*entity);
+    if (kind == m_ShapeKind) {
+        return static_cast<const ExShape*>(entity);
+    }
+    const auto* shape = dynamic_cast<const ExShape*>(entity);
+    if (shape != nullptr && shape == static_cast<const ExShape*>(entity)) {
+        m_ShapeKind = kind;
+    }
+    return shape;
+}
+
 bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
 {
     // Only the example shapes are known here; another host entity is not drawn.
-    const auto* shape = dynamic_cast<const ExShape*>(entity);
+    const ExShape* shape = ShapeOf(entity);
     if (shape == nullptr) {
         return false;
     }

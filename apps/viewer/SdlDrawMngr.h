@@ -16,6 +16,7 @@
 #include "LodCanvas.h"
 #include "UtG2DrawMngr.h"
 
+class ExShape;
 class G2BsEntity;
 class UtG2AbstractModel;
 class UtG2Camera2D;
@@ -75,6 +76,8 @@ public:
 private:
     struct Painter;
     void Flush();
+    /// `entity` as the example shape it is, or null for any other entity.
+    const ExShape* ShapeOf(const G2BsEntity* entity);
 
     SDL_Renderer* m_Renderer;
     UtG2Camera2D& m_Camera;
@@ -102,6 +105,7 @@ private:
     LodCanvas m_Lod;      ///< the frame's lit pixels and pixel rule
     bool m_LevelOfDetail = true;
     const std::type_info* m_GroupKind = nullptr;  ///< a kind of entity DrawGroup found drawable
+    const std::type_info* m_ShapeKind = nullptr;  ///< a kind of entity ShapeOf found a shape
     bool m_PlotPixels = false;  ///< the renderer pays per piece: polylines sent as pixels
 };
 

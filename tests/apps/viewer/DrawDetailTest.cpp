@@ -17,6 +17,7 @@
 #include "ExShapes.h"
 #include "SdlDrawMngr.h"
 #include "UtG2Camera2D.h"
+#include "UtG2DefaultModel.h"
 #include "UtG2IndexedModel.h"
 
 namespace {
@@ -144,6 +145,68 @@ TEST(DrawDetailTest, LevelsOfDetailLightEveryPixelTheFullDrawingLights)
                 EXPECT_LT(detail.drawn, full.drawn / 2) << "groups drawn once each";
             }
         }
+    }
+}
+
+// A host's entity that is not one of the example shapes: the viewer does not draw it.
+class HostMark : public G2BsEntity
+{
+public:
+    HostMark(float x, float y) { m_BoundingBox.SetPoint(x, y); }
+    G2BsEntity* Clone() const override { return new HostMark(*this); }
+};
+
+class OtherHostMark : public HostMark
+{
+public:
+    using HostMark::HostMark;
+    G2BsEntity* Clone() const override { return new OtherHostMark(*this); }
+};
+
+// Shapes of several kinds among host entities, in runs and alternating: each shape is drawn as
+// in a model of the shapes alone, and no host entity is drawn, whichever kind came before.
+TEST(DrawDetailTest, HostEntitiesAmongTheShapesAreNotDrawnWhateverCameBefore)
+{
+    ASSERT_TRUE(RegisterExampleShapes());
+    // s: segment, r: rectangle, c: circle, h and o: the two host kinds.
+    const char* const orders[] = {"shshrhch", "hhsssrrrooc", "ssshhhsss", "orsohcsh", "hsrchsrco"};
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        UtG2DefaultModel mixed;
+        UtG2DefaultModel shapes;
+        std::size_t shapeCount = 0;
+        float at = 5.0F;
+        for (const char* kind = order; *kind != '\0'; ++kind, at += 10.0F) {
+            G2BsEntity* shape = nullptr;
+            switch (*kind) {
+            case 's':
+                shape = new ExSegment(at, 10.0F, at + 6.0F, 60.0F);
+                break;
+            case 'r':
+                shape = new ExRectangle(at, 20.0F, at + 7.0F, 50.0F);
+                break;
+            case 'c':
+                shape = new ExCircle(at + 3.0F, 70.0F, 4.0F);
+                break;
+            case 'h':
+                mixed.Add(new HostMark(at, 30.0F));
+                continue;
+            default:
+                mixed.Add(new OtherHostMark(at, 40.0F));
+                continue;
+            }
+            ASSERT_TRUE(mixed.Add(shape));
+            ASSERT_TRUE(shapes.Add(*shape));
+            ++shapeCount;
+        }
+        UtG2Camera2D camera;
+        camera.SetViewport(VrRegion2D<int>(0, 0, kWidth, kHeight));
+        camera.SetViewRegion(VrRegion2D<double>(0.0, 0.0, 120.0, 90.0));
+        const Frame alone = Render(shapes, camera, false);
+        const Frame among = Render(mixed, camera, false);
+        EXPECT_EQ(among.drawn, shapeCount);
+        EXPECT_EQ(alone.drawn, shapeCount);
+        EXPECT_TRUE(among.lit == alone.lit) << "the host entities changed the frame";
     }
 }
 
