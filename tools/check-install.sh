@@ -15,9 +15,10 @@
 #   - FetchContent: a host that installs its program runs it from its install folder, with
 #     the default static libraries and with shared ones installed beside it;
 #   - each installed shared library exports only the library's own names.
-# Usage: bash tools/check-install.sh [--static] [--tests] [--build DIR] [--prefix DIR]
+# Usage: bash tools/check-install.sh [--static] [--tests[=FOLDERS]] [--build DIR] [--prefix DIR]
 #   --static   build static libraries (BUILD_SHARED_LIBS=OFF)
-#   --tests    also build the unit tests in the same build and run them before installing
+#   --tests    also build the unit tests in the same build and run them before installing;
+#              --tests=index,alloc builds only those folders' test binaries (tests/<folder>)
 #   --build    use (and keep) this build folder; default: a temporary one
 #   --prefix   check this already installed prefix instead of building one (e.g. an unpacked
 #              package); --build is then ignored
@@ -30,6 +31,7 @@ cd "$(dirname "$0")/.."
 src=$PWD
 shared=ON
 tests=OFF
+test_folders=""
 build=""
 prefix=""
 unpacked=0
@@ -37,10 +39,11 @@ while (($#)); do
     case "$1" in
         --static) shared=OFF ;;
         --tests) tests=ON ;;
+        --tests=*) tests=ON; test_folders=${1#--tests=} ;;
         --build) build=$2; shift ;;
         --prefix) prefix=$(realpath "$2"); shift ;;
         --unpacked) unpacked=1 ;;
-        *) echo "usage: $0 [--static] [--tests] [--build DIR] [--prefix DIR [--unpacked]]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--static] [--tests[=FOLDERS]] [--build DIR] [--prefix DIR [--unpacked]]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -55,8 +58,10 @@ if [[ -z "$prefix" ]]; then
     build=${build:-$work/build}
     prefix=$work/prefix
     # The shared build installs the tools too (their RUNPATH is checked below).
+    folders=()
+    [[ -n "$test_folders" ]] && folders=("-DQRUTGEOM2D_TEST_FOLDERS=${test_folders//,/;}")
     bash tools/package-build.sh "$build" -DBUILD_SHARED_LIBS=$shared -DQRUTGEOM2D_BUILD_TESTS=$tests \
-        -DQRUTGEOM2D_BUILD_EXAMPLES=$shared
+        -DQRUTGEOM2D_BUILD_EXAMPLES=$shared "${folders[@]}"
     if [[ "$tests" == ON ]]; then
         quiet ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error
         tail -n 1 "$work/log"
