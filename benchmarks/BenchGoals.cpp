@@ -918,6 +918,7 @@ void PerHitGoal(benchmark::State& state)
         std::vector<Box> windows;
         std::unique_ptr<PeerIndex> tree;
         std::size_t next = 0;
+        std::size_t perPass = 0;  ///< windows a pass: the same number of hits at both sizes
     };
     std::vector<std::unique_ptr<Side>> sides;
     for (const std::size_t n : {std::size_t{1000000}, std::size_t{10000000}}) {
@@ -926,15 +927,17 @@ void PerHitGoal(benchmark::State& state)
         side->fixture = BuildModelFixture(*side->data, true, false);
         side->windows = ColdWindows(*side->data, kLargeSide);
         side->tree = MakePeer("Boost", side->data->boxes);
+        // A window at 10^6 holds a tenth of the hits one at 10^7 holds: ten times the windows
+        // make a pass as long, so that neither size's figure rests on a pass of a few ms.
+        side->perPass = n == 1000000 ? 320 : 32;
         sides.push_back(std::move(side));
     }
-    constexpr std::size_t kWindows = 32;
     Ids hits;
     auto pass = [&](Side& side, int form) {
         UtG2DefaultModel& model = FixtureModel(*side.fixture);
         std::size_t total = 0;
         const auto t0 = Clock::now();
-        for (std::size_t k = 0; k < kWindows; ++k) {
+        for (std::size_t k = 0; k < side.perPass; ++k) {
             const Box& w = side.windows[side.next];
             side.next = (side.next + 1) % side.windows.size();
             if (form == 0) {
