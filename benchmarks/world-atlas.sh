@@ -10,8 +10,10 @@
 # times interleaved, and prints the medians and their ratio for the whole map and for x4.
 # --frame-goal: only the viewer's frame goal: the whole-map frame of the loose segments
 # (countries-10m-segments.g2d, each shared border once) against that of every tenth of them
-# (countries-10m-segments-tenth.g2d), REPEAT (default 5) runs of each interleaved, the medians
-# and their ratio (goal <= 1.5); with PIXELS=1 also the pixels where the exported view differs
+# (countries-10m-segments-tenth.g2d), REPEAT (default 7) runs of each in pairs, the two files
+# of a pair one right after the other (which goes first alternates), and the ratio's median over
+# the pairs, as the benchmark's goals take theirs over interleaved passes: a slower spell of the
+# machine slows both sides of a pair alike (goal <= 1.5); with PIXELS=1 also the pixels where the exported view differs
 # from the one without levels of detail (ImageMagick's compare; see frame_goal), and of the
 # pixels the full view lights, how many the view with levels of detail misses and how many it
 # lights besides. Prints
@@ -46,19 +48,29 @@ frame_goal() {
     local run_all=() run_tenth=() rep
     view() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$viewer" "$@" --software --size 1024x768; }
     whole() { view --bench "$1" | sed -n 's/^whole drawing: median frame \([0-9.]*\) ms.*/\1/p'; }
-    for ((rep = 1; rep <= ${REPEAT:-5}; rep++)); do
-        run_all+=("$(whole "$all")")
-        run_tenth+=("$(whole "$tenth")")
+    for ((rep = 1; rep <= ${REPEAT:-7}; rep++)); do
+        if ((rep % 2)); then
+            run_all+=("$(whole "$all")")
+            run_tenth+=("$(whole "$tenth")")
+        else
+            run_tenth+=("$(whole "$tenth")")
+            run_all+=("$(whole "$all")")
+        fi
     done
     python3 - "${run_all[*]}" "${run_tenth[*]}" "$(grep -c . "$all")" "$(grep -c . "$tenth")" <<'PY'
 import statistics, sys
 a = [float(x) for x in sys.argv[1].split()]
 t = [float(x) for x in sys.argv[2].split()]
+if len(a) != len(t) or not a or min(t) <= 0:
+    sys.exit("frame goal: a run gave no frame time (%s / %s)" % (sys.argv[1], sys.argv[2]))
 ma, mt = statistics.median(a), statistics.median(t)
-ratio = ma / mt if mt else float("nan")
+pairs = [x / y for x, y in zip(a, t)]
+ratio = statistics.median(pairs)
 print("frame goal: %d loose segments %.2f ms, %d (every tenth) %.2f ms (medians of %d runs each: %s / %s)"
       % (int(sys.argv[3]) - 1, ma, int(sys.argv[4]) - 1, mt, len(a), " ".join(sys.argv[1].split()),
          " ".join(sys.argv[2].split())))
+print("frame goal: each pair (all / tenth) %s; the medians' ratio %.2fx"
+      % (" ".join("%.2f" % r for r in pairs), ma / mt))
 print("frame goal: ratio %.2fx (goal <= 1.5x): %s" % (ratio, "met" if ratio <= 1.5 else "not met"))
 PY
     # With PIXELS=1: the pixels where the exported view differs from the one drawn without
