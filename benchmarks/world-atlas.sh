@@ -73,6 +73,25 @@ print("frame goal: each pair (all / tenth) %s; the medians' ratio %.2fx"
       % (" ".join("%.2f" % r for r in pairs), ma / mt))
 print("frame goal: ratio %.2fx (goal <= 1.5x): %s" % (ratio, "met" if ratio <= 1.5 else "not met"))
 PY
+    # Beside the goal, the frame of a drawing with layers: the same segments as features on four
+    # layers in turn (made here from the loose segments when missing), whose colour the viewer
+    # looks up for every entity and group it draws.
+    local layered=$out/countries-10m-segments-layers.g2d run_layered=()
+    if [[ ! -s "$layered" ]]; then
+        awk 'NR == 1 { print $1 + 4; print "Layer \"a\" 200 60 60 1"; print "Layer \"b\" 60 200 60 1"
+                       print "Layer \"c\" 60 60 200 1"; print "Layer \"d\" 200 200 60 1"; next }
+             { print "Feature \"" substr("abcd", NR % 4 + 1, 1) "\" 0 " $0 }' "$all" >"$layered.part"
+        mv "$layered.part" "$layered"
+    fi
+    for ((rep = 1; rep <= ${REPEAT:-7}; rep++)); do
+        run_layered+=("$(whole "$layered")")
+    done
+    python3 - "${run_layered[*]}" <<'PY'
+import statistics, sys
+runs = [float(x) for x in sys.argv[1].split()]
+print("frame goal: (context) the same segments as features on four layers in turn: %.2f ms"
+      " (median of %d runs: %s)" % (statistics.median(runs), len(runs), " ".join(sys.argv[1].split())))
+PY
     # With PIXELS=1: the pixels where the exported view differs from the one drawn without
     # levels of detail (--export-view with and without --no-lod).
     if [[ "${PIXELS:-0}" == 1 ]]; then

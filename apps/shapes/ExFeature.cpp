@@ -18,11 +18,13 @@ ExFeature::ExFeature(std::unique_ptr<ExShape> shape, std::shared_ptr<const ExPro
       m_Shape(std::move(shape)),
       m_Properties(properties != nullptr ? std::move(properties) : std::make_shared<ExProperties>())
 {
+    m_LayerHash = ExLayerHash(m_Properties->layer);
     UpdateBox();
 }
 
 ExFeature::ExFeature(const ExFeature& other)
     : ExShape(other),
+      m_LayerHash(other.m_LayerHash),
       m_Shape(other.m_Shape != nullptr ? static_cast<ExShape*>(other.m_Shape->Clone()) : nullptr),
       m_Properties(other.m_Properties)
 {
@@ -35,6 +37,7 @@ ExFeature& ExFeature::operator=(const ExFeature& other)
         ExShape::operator=(copy);
         m_Shape = std::move(copy.m_Shape);
         m_Properties = std::move(copy.m_Properties);
+        m_LayerHash = copy.m_LayerHash;
     }
     return *this;
 }
@@ -105,6 +108,7 @@ void ExFeature::Read(std::istream& is)
     entity.release();
     m_Shape.reset(shape);
     m_Properties = std::move(properties);
+    m_LayerHash = ExLayerHash(m_Properties->layer);
     m_Tolerance = m_Shape->GetTolerance();
     UpdateBox();
 }

@@ -8,6 +8,7 @@
 #ifndef QRUTGEOM2D_SHAPES_EXFEATURE_H
 #define QRUTGEOM2D_SHAPES_EXFEATURE_H
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -43,14 +44,20 @@ public:
     void MoveBy(float dx, float dy) override;
     /// The inner shape's.
     std::vector<ZnV2DT<float>> GetEndPoints() const override;
-    /// The layer and attributes.
+    /// The layer and attributes, shared by copies and never changed while the feature holds
+    /// them (a new layer is a new ExProperties).
     const ExProperties* GetProperties() const override { return m_Properties.get(); }
+    /// ExLayerHash of the layer, kept since the properties were set: no read of them.
+    std::uint64_t GetLayerHash() const override { return m_LayerHash; }
 
     /// The inner shape; null for a feature of no shape.
     const ExShape* GetShape() const { return m_Shape.get(); }
 
 private:
     void UpdateBox();
+    /// ExLayerHash(m_Properties->layer). First, next to the box, so that drawing by layer finds
+    /// it on the cache line it reads anyway.
+    std::uint64_t m_LayerHash = 0;
     std::unique_ptr<ExShape> m_Shape;
     std::shared_ptr<const ExProperties> m_Properties;
 };

@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iosfwd>
 #include <limits>
@@ -70,6 +71,21 @@ struct ExProperties
     }
 };
 
+/// A 64-bit hash of a layer's name (FNV-1a), never 0 for a name and 0 for none (the empty
+/// name): what a shape keeps of its layer (ExShape::GetLayerHash), so that a drawing that colours
+/// by layer reads the shape alone, not its properties, for each one it draws.
+inline std::uint64_t ExLayerHash(const std::string& layer)
+{
+    if (layer.empty()) {
+        return 0;
+    }
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char c : layer) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+    }
+    return hash != 0 ? hash : 1;
+}
+
 /// Common part of the example shapes: the pick tolerance, a distance to the outline.
 class ExShape : public G2BsEntity
 {
@@ -86,6 +102,13 @@ public:
     virtual void Accept(ExShapeVisitor& visitor) const = 0;
     /// The layer and attributes of the shape; null for a plain shape (an ExFeature has them).
     virtual const ExProperties* GetProperties() const { return nullptr; }
+    /// ExLayerHash of the shape's layer (0 for none). This one hashes GetProperties()'s layer;
+    /// ExFeature keeps it, computed once when its properties are set.
+    virtual std::uint64_t GetLayerHash() const
+    {
+        const ExProperties* properties = GetProperties();
+        return properties != nullptr ? ExLayerHash(properties->layer) : 0;
+    }
 
     /// The pick reach around the outline.
     float GetTolerance() const { return m_Tolerance; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ViewerLayers.h"
 
+#include <typeinfo>
+
 #include "ExShapes.h"
 #include "UtG2DefaultModel.h"
 
@@ -14,6 +16,8 @@ const std::string* LayerName(const G2BsEntity* entity)
 }
 
 }  // namespace
+
+ViewerLayers::ViewerLayers() : m_Hash(ExLayerHash) {}
 
 bool ViewerLayers::Update(UtG2DefaultModel& model, std::uint64_t changes)
 {
@@ -52,16 +56,57 @@ bool ViewerLayers::Update(UtG2DefaultModel& model, std::uint64_t changes)
         ++m_Rows[found->second].features;
     }
     m_AnyHidden = false;
-    for (const LayerRow& row : m_Rows) {
-        m_AnyHidden = m_AnyHidden || !row.visible;
+    std::size_t slots = 2;
+    while (slots < 2 * m_Rows.size()) {
+        slots *= 2;
+    }
+    m_RowOfHash.assign(slots, {0, -1});
+    for (std::size_t i = 0; i < m_Rows.size(); ++i) {
+        m_AnyHidden = m_AnyHidden || !m_Rows[i].visible;
+        const std::uint64_t hash = m_Hash(m_Rows[i].name);
+        auto& slot = m_RowOfHash[SlotOf(hash)];
+        slot.second = slot.first == hash ? kShared : static_cast<int>(i);
+        slot.first = hash;
     }
     return true;
+}
+
+std::size_t ViewerLayers::SlotOf(std::uint64_t hash) const
+{
+    const std::size_t mask = m_RowOfHash.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash >> 32U) & mask;
+    while (m_RowOfHash[at].first != 0 && m_RowOfHash[at].first != hash) {
+        at = (at + 1) & mask;
+    }
+    return at;
 }
 
 int ViewerLayers::IndexOf(const G2BsEntity* entity) const
 {
     if (m_Rows.empty()) {
         return -1;
+    }
+    // Drawing asks this for every entity and group it draws: the shape's own hash of its layer
+    // spares a read of its properties (a cache miss each on a large drawing) and a hash of the
+    // name. Every layer a feature names is a row, so a hash that only one row's name has is
+    // that row.
+    const ExShape* shape = nullptr;
+    if (entity != nullptr && &typeid(*entity) == m_ShapeKind) {
+        shape = static_cast<const ExShape*>(entity);
+    } else {
+        shape = dynamic_cast<const ExShape*>(entity);
+        if (shape == nullptr) {
+            return -1;
+        }
+        m_ShapeKind = &typeid(*entity);
+    }
+    const std::uint64_t hash = shape->GetLayerHash();
+    if (hash == 0) {
+        return -1;
+    }
+    const int row = m_RowOfHash[SlotOf(hash)].second;  // -1 in a free slot
+    if (row != kShared) {
+        return row;
     }
     const std::string* name = LayerName(entity);
     if (name == nullptr) {

@@ -28,7 +28,8 @@ if(TARGET QrUtGeom2DViewerFiles)
     set(viewer_tests "${CMAKE_CURRENT_SOURCE_DIR}/apps/viewer")
     add_executable(qrutgeom2d_viewer_files_tests "${viewer_tests}/ModelFileTest.cpp"
         "${viewer_tests}/UndoStackTest.cpp" "${viewer_tests}/TextFitTest.cpp"
-        "${viewer_tests}/LodCanvasTest.cpp" "${viewer_tests}/ProgressStreamTest.cpp")
+        "${viewer_tests}/LodCanvasTest.cpp" "${viewer_tests}/ProgressStreamTest.cpp"
+        "${viewer_tests}/ViewerLayersIndexTest.cpp")
     target_link_libraries(qrutgeom2d_viewer_files_tests PRIVATE QrUtGeom2DViewerFiles
         QrUtGeom2DShapes GTest::gtest_main)
     set_target_properties(qrutgeom2d_viewer_files_tests PROPERTIES CXX_EXTENSIONS OFF)

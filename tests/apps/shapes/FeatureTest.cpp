@@ -140,6 +140,7 @@ TEST(FeatureTest, DamagedTextLeavesFeaturesAndLayersAsTheyWere)
         feature->Read(in);
         EXPECT_TRUE(in.fail());
         EXPECT_EQ(Text(*feature), before);
+        EXPECT_EQ(feature->GetLayerHash(), ExLayerHash("countries \"110m\""));
     }
     const Row layers[] = {
         {"a colour above 255", " \"l\" 256 0 0 1"},
@@ -154,6 +155,57 @@ TEST(FeatureTest, DamagedTextLeavesFeaturesAndLayersAsTheyWere)
         layer.Read(in);
         EXPECT_TRUE(in.fail());
         EXPECT_EQ(Text(layer), "Layer \"kept\" 1 2 3 1");
+    }
+}
+
+// What drawing by layer reads instead of the properties (ExShape::GetLayerHash) follows them
+// whichever way the feature got them.
+TEST(FeatureTest, AFeatureKeepsTheHashOfTheLayerItHolds)
+{
+    ASSERT_TRUE(RegisterExampleShapes());
+    EXPECT_EQ(ExLayerHash(""), 0u) << "no layer";
+    EXPECT_NE(ExLayerHash("a"), 0u);
+    EXPECT_NE(ExLayerHash("ab"), ExLayerHash("ba"));
+
+    const std::unique_ptr<ExFeature> france = France();
+    ExFeature assigned;
+    assigned = *france;
+    ExFeature read;
+    std::istringstream in(" \"roads\" 1 \"name\" \"High Street\" Segment 0 0 1 1 0.5");
+    read.Read(in);
+    ASSERT_FALSE(in.fail());
+    ExFeature reread(*france);
+    std::istringstream again(" \"\" 0 Circle 1 2 3 0.5");
+    reread.Read(again);
+    ASSERT_FALSE(again.fail());
+    const std::unique_ptr<G2BsEntity> clone(france->Clone());
+    const ExFeature unset(std::make_unique<ExSegment>(0, 0, 1, 1), nullptr);
+    const ExSegment plain(0, 0, 1, 1);
+    const ExFeature copy(*france);
+    const ExFeature empty;
+    struct Case
+    {
+        const char* name;
+        const ExShape& shape;
+        const char* layer;  ///< "" for none
+    };
+    const Case cases[] = {
+        {"made with its properties", *france, "countries \"110m\""},
+        {"a copy", copy, "countries \"110m\""},
+        {"a clone", static_cast<const ExShape&>(*clone), "countries \"110m\""},
+        {"assigned", assigned, "countries \"110m\""},
+        {"read", read, "roads"},
+        {"read again, onto no layer", reread, ""},
+        {"made without properties", unset, ""},
+        {"made empty", empty, ""},
+        {"a plain shape", plain, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.shape.GetLayerHash(), ExLayerHash(c.layer));
+        const ExProperties* properties = c.shape.GetProperties();
+        EXPECT_EQ(c.shape.GetLayerHash(),
+                  properties != nullptr ? ExLayerHash(properties->layer) : 0u);
     }
 }
 
