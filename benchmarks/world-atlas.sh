@@ -13,7 +13,9 @@
 # (countries-10m-segments-tenth.g2d), REPEAT (default 7) runs of each in pairs, the two files
 # of a pair one right after the other (which goes first alternates), and the ratio's median over
 # the pairs, as the benchmark's goals take theirs over interleaved passes: a slower spell of the
-# machine slows both sides of a pair alike (goal <= 1.5); with PIXELS=1 also the pixels where the exported view differs
+# machine slows both sides of a pair alike (goal <= 1.5), and beside it the frame of the same
+# segments as features on four layers in turn (countries-10m-segments-layers.g2d, made from the
+# loose segments when missing); with PIXELS=1 also the pixels where the exported view differs
 # from the one without levels of detail (ImageMagick's compare; see frame_goal), and of the
 # pixels the full view lights, how many the view with levels of detail misses and how many it
 # lights besides. Prints
