@@ -4,8 +4,9 @@
 // `void*` result converts back to G2BsEntity* soundly. Registration is not thread-safe:
 // register classes at start-up, before models are read. Creation may run on any number of
 // threads at once (tests/threads: models read on several threads). The factory remembers the
-// name it created last, so that a text naming one class many times in a row costs one string
-// comparison an entity instead of a search; a name it does not know is never remembered.
+// two names it created last, so that a text naming one class many times in a row, or two in
+// turn (a feature and its shape), costs a string comparison or two an entity instead of a
+// search; a name it does not know is never remembered.
 #ifndef REREVA_BSOBJECTFACTORY_H
 #define REREVA_BSOBJECTFACTORY_H
 

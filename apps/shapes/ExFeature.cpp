@@ -1,12 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "ExFeature.h"
 
+#include <atomic>
 #include <limits>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "BsObjectFactory.h"
 #include "UtG2TextForm.h"
+
+namespace {
+
+// The kind of entity last found fit to be a feature's shape: a text holds features of one or
+// two kinds of shape many times over, and the two casts that tell a kind fit cost a walk of
+// the class chain, comparing type names, for every feature read. Type descriptions live as
+// long as the program; atomic because features are read on several threads at once.
+std::atomic<const std::type_info*> g_InnerKind{nullptr};
+
+}  // namespace
+
+ExShape* ExFeature::InnerShape(G2BsEntity* entity)
+{
+    if (entity == nullptr) {
+        return nullptr;
+    }
+    const std::type_info* kind = &typeid(*entity);
+    if (kind == g_InnerKind.load(std::memory_order_relaxed)) {
+        return static_cast<ExShape*>(entity);
+    }
+    auto* shape = dynamic_cast<ExShape*>(entity);
+    if (shape == nullptr || dynamic_cast<ExFeature*>(shape) != nullptr) {
+        return nullptr;
+    }
+    g_InnerKind.store(kind, std::memory_order_relaxed);
+    return shape;
+}
 
 ExFeature::ExFeature() : ExShape(0.5F), m_Properties(std::make_shared<ExProperties>())
 {
@@ -95,9 +124,9 @@ void ExFeature::Read(std::istream& is)
     if (!UtG2TextForm::ReadWord(is, name)) {
         return;
     }
-    std::unique_ptr<G2BsEntity> entity(static_cast<G2BsEntity*>(BsCreateObjectByClassName(name.c_str())));
-    auto* shape = dynamic_cast<ExShape*>(entity.get());
-    if (shape == nullptr || dynamic_cast<ExFeature*>(shape) != nullptr) {
+    std::unique_ptr<G2BsEntity> entity(static_cast<G2BsEntity*>(BsCreateObjectByClassName(name)));
+    ExShape* shape = InnerShape(entity.get());
+    if (shape == nullptr) {
         is.setstate(std::ios_base::failbit);  // not a shape, or a feature inside a feature
         return;
     }

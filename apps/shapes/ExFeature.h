@@ -54,6 +54,8 @@ public:
     const ExShape* GetShape() const { return m_Shape.get(); }
 
 private:
+    /// `entity` as a shape a feature may hold (a shape, not a feature); null otherwise.
+    static ExShape* InnerShape(G2BsEntity* entity);
     void UpdateBox();
     /// ExLayerHash(m_Properties->layer). First, next to the box, so that drawing by layer finds
     /// it on the cache line it reads anyway.

@@ -23,6 +23,11 @@ G2BsEntity* MakeSecond()
     return new modeltest::Probe("second", 0, 0, 0, 0);
 }
 
+G2BsEntity* MakeThird()
+{
+    return new modeltest::Probe("third", 0, 0, 0, 0);
+}
+
 std::unique_ptr<G2BsEntity> Create(const std::string& name)
 {
     return std::unique_ptr<G2BsEntity>(static_cast<G2BsEntity*>(BsCreateObjectByClassName(name)));
@@ -80,14 +85,15 @@ TEST(BsObjectFactory, UnknownOrInexactNamesGiveNull)
     }
 }
 
-// The factory remembers the name it last created, for texts that name one class many times in
-// a row: that must never hand out the wrong class when the names alternate or differ only at
-// the end, and must never remember a miss, so a name registered after a failed lookup is
-// found from then on.
+// The factory remembers the two names it last created, for texts that name one class many
+// times in a row or two in turn: that must never hand out the wrong class when the names
+// alternate, come three in turn or differ only at the end, and must never remember a miss, so
+// a name registered after a failed lookup is found from then on.
 TEST(BsObjectFactory, RemembersTheLastNameWithoutGoingStale)
 {
     ASSERT_TRUE(BsRegisterClassName("FactoryLastA", &MakeFirst));
     ASSERT_TRUE(BsRegisterClassName("FactoryLastAB", &MakeSecond));
+    ASSERT_TRUE(BsRegisterClassName("FactoryLastC", &MakeThird));
     auto nameOf = [](const std::string& className) -> std::string {
         const auto made = Create(className);
         const auto* probe = dynamic_cast<const modeltest::Probe*>(made.get());
@@ -102,6 +108,10 @@ TEST(BsObjectFactory, RemembersTheLastNameWithoutGoingStale)
         {"FactoryLastA", "first"},  {"FactoryLastA", "first"},   {"FactoryLastAB", "second"},
         {"FactoryLastA", "first"},  {"FactoryLast", "null"},     {"FactoryLastAB", "second"},
         {"FactoryLastABC", "null"}, {"FactoryLastAB", "second"}, {"FactoryLastB", "null"},
+        {"FactoryLastA", "first"},  {"FactoryLastAB", "second"}, {"FactoryLastA", "first"},
+        {"FactoryLastC", "third"},  {"FactoryLastA", "first"},   {"FactoryLastC", "third"},
+        {"FactoryLastAB", "second"}, {"FactoryLastC", "third"},  {"FactoryLastAB", "second"},
+        {"FactoryLastA", "first"},  {"FactoryLast", "null"},     {"FactoryLastA", "first"},
     };
     for (const Step& step : steps) {
         EXPECT_EQ(nameOf(step.className), step.made) << step.className;

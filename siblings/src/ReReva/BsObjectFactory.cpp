@@ -19,15 +19,22 @@ Registry& Entries()
     return registry;
 }
 
-// The entry of the name last created, tried before the search: a text names one class for
-// many entities in a row. Entries are never erased and a registered name keeps its first
-// creator, so the entry a thread finds here is right whichever thread put it there; the
-// pointer is atomic because threads reading different models create at once. Constant
-// initialised (no guard to pass on each call).
-std::atomic<const Registry::value_type*>& LastCreated()
+// The entries of the two names last created, the latest first, tried before the search: a
+// text names one class for many entities in a row, or two in turn (a feature and the shape it
+// holds). Entries are never erased and a registered name keeps its first creator, so an entry
+// a thread finds here is right whichever thread put it there, and each is compared with the
+// name before it is used; the pointers are atomic because threads reading different models
+// create at once. Constant initialised (no guard to pass on each call).
+using Remembered = std::atomic<const Registry::value_type*>;
+Remembered& LastCreated()
 {
-    static std::atomic<const Registry::value_type*> last{nullptr};
+    static Remembered last{nullptr};
     return last;
+}
+Remembered& CreatedBefore()
+{
+    static Remembered before{nullptr};
+    return before;
 }
 
 bool IsValidClassName(const std::string& name)
@@ -49,14 +56,19 @@ bool BsRegisterClassName(const std::string& className, BsEntityCreator create)
 
 void* BsCreateObjectByClassName(const std::string& className)
 {
-    const Registry::value_type* entry = LastCreated().load(std::memory_order_acquire);
+    const Registry::value_type* last = LastCreated().load(std::memory_order_acquire);
+    const Registry::value_type* entry = last;
     if (entry == nullptr || entry->first != className) {
-        const auto& registry = Entries();
-        const auto it = registry.find(className);
-        if (it == registry.end()) {
-            return nullptr;  // not remembered: a name registered later is found then
+        entry = CreatedBefore().load(std::memory_order_acquire);
+        if (entry == nullptr || entry->first != className) {
+            const auto& registry = Entries();
+            const auto it = registry.find(className);
+            if (it == registry.end()) {
+                return nullptr;  // not remembered: a name registered later is found then
+            }
+            entry = &*it;
         }
-        entry = &*it;
+        CreatedBefore().store(last, std::memory_order_release);
         LastCreated().store(entry, std::memory_order_release);
     }
     G2BsEntity* entity = entry->second();

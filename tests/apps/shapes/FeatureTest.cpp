@@ -132,15 +132,23 @@ TEST(FeatureTest, DamagedTextLeavesFeaturesAndLayersAsTheyWere)
         {"a damaged inner shape", " \"l\" 0 Circle 1 x 3 0.5"},
         {"an unterminated value", " \"l\" 1 \"a\" \"b"},
     };
+    // Each twice in a row, after a feature of a circle that reads: the kind of shape the first
+    // read of a row has seen must not let the second one through.
     for (const Row& row : features) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<ExFeature> feature = France();
-        const std::string before = Text(*feature);
-        std::istringstream in(row.text);
-        feature->Read(in);
-        EXPECT_TRUE(in.fail());
-        EXPECT_EQ(Text(*feature), before);
-        EXPECT_EQ(feature->GetLayerHash(), ExLayerHash("countries \"110m\""));
+        ExFeature fine;
+        std::istringstream good(" \"l\" 0 Circle 1 2 3 0.5");
+        fine.Read(good);
+        ASSERT_FALSE(good.fail());
+        for (int time = 0; time < 2; ++time) {
+            std::unique_ptr<ExFeature> feature = France();
+            const std::string before = Text(*feature);
+            std::istringstream in(row.text);
+            feature->Read(in);
+            EXPECT_TRUE(in.fail());
+            EXPECT_EQ(Text(*feature), before);
+            EXPECT_EQ(feature->GetLayerHash(), ExLayerHash("countries \"110m\""));
+        }
     }
     const Row layers[] = {
         {"a colour above 255", " \"l\" 256 0 0 1"},
