@@ -1120,6 +1120,23 @@ void TextGoals(benchmark::State& state, const DataSet& data, bool read)
     LegacyWrite(legacy, textThen);
     const std::string now = textNow.str();
     const std::string then = textThen.str();
+    // The same segments as a map or CAD source has them: features on four layers in turn (each
+    // feature its own properties, as imported ones have), for Read's cost per feature beside it.
+    std::string features;
+    if (read) {
+        UtG2DefaultModel layered;
+        const char* const names[] = {"a", "b", "c", "d"};
+        std::size_t i = 0;
+        for (G2BsEntity* e : model.GetAllElements()) {
+            auto properties = std::make_shared<ExProperties>();
+            properties->layer = names[i++ % 4];
+            layered.Add(new ExFeature(std::unique_ptr<ExShape>(static_cast<ExShape*>(e->Clone())),
+                                      std::move(properties)));
+        }
+        std::ostringstream text;
+        layered.Write(text);
+        features = text.str();
+    }
     std::vector<Token> tokens;
     // Both readers must rebuild the model's boxes.
     auto sameBoxes = [&](UtG2DefaultModel& m) -> std::string {
@@ -1184,6 +1201,20 @@ void TextGoals(benchmark::State& state, const DataSet& data, bool read)
                          LegacyRead(m, is);
                          return sameBoxes(m);
                      }});
+        c.push_back({"FeatureRead",
+                     [&] {
+                         std::istringstream is(features);
+                         UtG2DefaultModel m;
+                         const auto t0 = Clock::now();
+                         m.Read(is);
+                         return Since(t0);
+                     },
+                     [&] {
+                         std::istringstream is(features);
+                         UtG2DefaultModel m;
+                         m.Read(is);
+                         return sameBoxes(m);
+                     }});
         c.push_back({"FromChars",
                      [&] {
                          const auto t0 = Clock::now();
@@ -1195,7 +1226,8 @@ void TextGoals(benchmark::State& state, const DataSet& data, bool read)
                                     ? std::string()
                                     : std::string("the bare extraction read something else");
                      }});
-        Interleave(state, c, {{"StreamRead", "Read"}, {"Read", "FromChars"}, {"IndexedRead", "Read"}});
+        Interleave(state, c,
+                   {{"StreamRead", "Read"}, {"Read", "FromChars"}, {"IndexedRead", "Read"}, {"FeatureRead", "Read"}});
     } else {
         c.push_back({"Write", [&] {
                          std::ostringstream os;

@@ -170,6 +170,8 @@ GOAL_ROWS += [
     ("Indexed model's Read / default model's Read", "TextRead", "IndexedRead_over_Read", "<= 1.5x", LE(1.5), None,
      ""),
     ("  (context) Read through the stream's own >> / Read", "TextRead", "StreamRead_over_Read", "", None, None, ""),
+    ("  (context) Read of the same segments as features on four layers in turn / Read", "TextRead",
+     "FeatureRead_over_Read", "", None, None, ""),
     ("  (context) Write through the stream's own << / Write", "TextWrite", "StreamWrite_over_Write", "", None, None,
      ""),
 ]
