@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "EntityKinds.h"
 #include "ExShapes.h"
 #include "UtG2DefaultModel.h"
 #include "ViewerLayers.h"
@@ -41,13 +42,15 @@ bool ViewerLabels::Update(UtG2DefaultModel& model, std::uint64_t changes,
     std::vector<LabelCandidate> candidates;
     std::vector<LabelCandidate> features;
     std::unordered_map<std::string, std::size_t> byKey;  // a source feature's candidate
+    EntityKinds kinds;
     for (G2BsEntity* entity : model.GetAllElements()) {
-        const auto* shape = dynamic_cast<const ExShape*>(entity);
-        if (shape == nullptr || dynamic_cast<const ExLayer*>(shape) != nullptr) {
-            continue;
+        const KindFacts kind = kinds.Of(*entity);
+        if (!kind.shape) {
+            continue;  // layers, the origin, a host's own entities
         }
-        const auto* feature = dynamic_cast<const ExFeature*>(shape);
-        const ExShape* inner = feature != nullptr ? feature->GetShape() : shape;
+        const auto* shape = static_cast<const ExShape*>(entity);
+        const ExShape* inner =
+            kind.feature ? static_cast<const ExFeature*>(shape)->GetShape() : shape;
         const ZnMB2DT<float>& box = shape->GetBoundingBox();
         LabelCandidate c;
         c.xMin = box.min.x;
@@ -55,7 +58,11 @@ bool ViewerLabels::Update(UtG2DefaultModel& model, std::uint64_t changes,
         c.xMax = box.max.x;
         c.yMax = box.max.y;
         c.layer = layers.IndexOf(entity);
-        if (const auto* text = dynamic_cast<const ExText*>(inner)) {
+        const ExText* text = nullptr;
+        if (inner != nullptr && kinds.Of(*inner).text) {
+            text = static_cast<const ExText*>(inner);
+        }
+        if (text != nullptr) {
             if (text->GetText().empty()) {
                 continue;
             }

@@ -2,7 +2,11 @@
 #include "ViewerLayers.h"
 
 #include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "EntityKinds.h"
 #include "ExShapes.h"
 #include "UtG2DefaultModel.h"
 
@@ -28,24 +32,38 @@ bool ViewerLayers::Update(UtG2DefaultModel& model, std::uint64_t changes)
     m_Revision = changes;
     m_Rows.clear();
     m_Index.clear();
-    std::vector<const std::string*> named;
+    // The layers features name, in the order first named, with their counts: each feature's
+    // properties are read once, here, while the declared layers are gathered.
+    std::unordered_map<std::string, std::size_t> namedIndex;
+    std::vector<std::pair<const std::string*, std::size_t>> named;
     m_HasTexts = false;
+    EntityKinds kinds;
     for (G2BsEntity* entity : model.GetAllElements()) {
-        if (auto* layer = dynamic_cast<ExLayer*>(entity)) {
+        const KindFacts kind = kinds.Of(*entity);
+        if (kind.layer) {
+            auto* layer = static_cast<ExLayer*>(entity);
             if (m_Index.emplace(layer->GetName(), m_Rows.size()).second) {
                 m_Rows.push_back({layer->GetName(), layer->GetRed(), layer->GetGreen(),
                                   layer->GetBlue(), layer->IsVisible(), layer, 0});
             }
             continue;
         }
-        const auto* feature = dynamic_cast<const ExFeature*>(entity);
-        const G2BsEntity* shape = feature != nullptr ? feature->GetShape() : entity;
-        m_HasTexts = m_HasTexts || dynamic_cast<const ExText*>(shape) != nullptr;
-        if (const std::string* name = LayerName(entity)) {
-            named.push_back(name);
+        if (!m_HasTexts) {
+            const G2BsEntity* shape =
+                kind.feature ? static_cast<const ExFeature*>(entity)->GetShape() : entity;
+            m_HasTexts = shape != nullptr && kinds.Of(*shape).text;
+        }
+        const ExProperties* properties =
+            kind.shape ? static_cast<const ExShape*>(entity)->GetProperties() : nullptr;
+        if (properties != nullptr && !properties->layer.empty()) {
+            const auto found = namedIndex.emplace(properties->layer, named.size());
+            if (found.second) {
+                named.emplace_back(&properties->layer, 0);
+            }
+            ++named[found.first->second].second;
         }
     }
-    for (const std::string* name : named) {
+    for (const auto& [name, count] : named) {
         auto found = m_Index.find(*name);
         if (found == m_Index.end()) {
             found = m_Index.emplace(*name, m_Rows.size()).first;
@@ -53,7 +71,7 @@ bool ViewerLayers::Update(UtG2DefaultModel& model, std::uint64_t changes)
             row.name = *name;
             m_Rows.push_back(row);
         }
-        ++m_Rows[found->second].features;
+        m_Rows[found->second].features += count;
     }
     m_AnyHidden = false;
     std::size_t slots = 2;

@@ -176,3 +176,61 @@ TEST(ViewerLayersIndexTest, NoRowsMeansNoLayerAndNullIsNone)
     EXPECT_EQ(layers.IndexOf(model.GetAllElements().front()), -1);
     EXPECT_EQ(layers.IndexOf(nullptr), -1);
 }
+
+// The rows: every layer entity in model order (a feature may name one before it is declared),
+// then the layers only features name, in the order first named, each with the number of its
+// entities; and whether any text is drawn, plain or inside a feature, whatever came before.
+TEST(ViewerLayersIndexTest, TheRowsAreTheDeclaredLayersThenTheNamedOnesWithTheirCounts)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> entities;  ///< "L:name" a layer, "F:name" a feature, "S", "T",
+                                            ///< "FT:name" a feature holding a text, "H" a host's
+        std::vector<std::pair<std::string, std::size_t>> rows;
+        bool texts;
+    };
+    const std::vector<Case> cases = {
+        {"named before declared",
+         {"F:roads", "S", "F:parks", "L:rivers", "F:roads", "L:roads", "H", "F:lakes", "F:parks"},
+         {{"rivers", 0}, {"roads", 2}, {"parks", 2}, {"lakes", 1}},
+         false},
+        {"a text inside a feature",
+         {"S", "F:a", "H", "FT:b", "S", "F:a"},
+         {{"a", 2}, {"b", 1}},
+         true},
+        {"a plain text after features", {"F:a", "F:a", "S", "T"}, {{"a", 2}}, true},
+        {"no layer, no text", {"S", "H", "S", "F:", "F:"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UtG2DefaultModel model;
+        for (const std::string& e : c.entities) {
+            const std::string kind = e.substr(0, e.find(':'));
+            const std::string layer =
+                e.find(':') == std::string::npos ? "" : e.substr(e.find(':') + 1);
+            if (kind == "L") {
+                model.Add(new ExLayer(layer, 1, 2, 3));
+            } else if (kind == "F") {
+                model.Add(new ExFeature(std::make_unique<ExSegment>(0, 0, 1, 1), On(layer)));
+            } else if (kind == "FT") {
+                model.Add(new ExFeature(std::make_unique<ExText>(0, 0, 2, 0, "label"), On(layer)));
+            } else if (kind == "T") {
+                model.Add(new ExText(0, 0, 2, 0, "label"));
+            } else if (kind == "S") {
+                model.Add(new ExSegment(0, 0, 1, 1));
+            } else {
+                model.Add(new HostEntity());
+            }
+        }
+        ViewerLayers layers;
+        ASSERT_TRUE(layers.Update(model, 1));
+        std::vector<std::pair<std::string, std::size_t>> rows;
+        for (const LayerRow& row : layers.Rows()) {
+            rows.emplace_back(row.name, row.features);
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(layers.HasTexts(), c.texts);
+        EXPECT_FALSE(layers.Update(model, 1)) << "nothing changed: the rows stay";
+    }
+}

@@ -158,17 +158,23 @@ TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
     model->Add(new ExFeature(std::make_unique<ExRectangle>(600, 360, 880, 440),
                              On("", {{"name", "Islands"}, {"@source", "7 MultiPolygon:1,1 S"}})));
     model->Add(new ExText(100, 500, 40, 0, "Big title"));
+    // A text as a CAD source's is imported: inside a feature, on its layer, which is declared
+    // (a layer entity has no label).
+    model->Add(new ExLayer("notes", 200, 200, 60));
+    model->Add(
+        new ExFeature(std::make_unique<ExText>(410, 250, 20, 0, "Strait"), On("notes", {})));
     model->Add(new ExText(700, 500, 0.5F, 0, "fine print"));
     std::string problem;
     ASSERT_TRUE(WriteModelFile(File("labels.g2d").string(), *model, problem)) << problem;
     Start(File("labels.g2d"));
-    const std::vector<std::string> texts = {"Big title"};
+    const std::vector<std::string> texts = {"Big title", "Strait"};
     EXPECT_EQ(m_Viewer->LabelsDrawn(), texts) << "without --label only texts, where readable";
 
     m_Viewer->SetLabelAttribute("name");
     m_Viewer->DrawFrame();
     // Texts first, then the features largest first.
-    const std::vector<std::string> all = {"Big title", "Westland", "Eastland", "Islands"};
+    const std::vector<std::string> all = {"Big title", "Strait", "Westland", "Eastland",
+                                          "Islands"};
     EXPECT_EQ(m_Viewer->LabelsDrawn(), all)
         << "no overlapping label, none on a tiny feature, one a source feature";
 
@@ -194,7 +200,8 @@ TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
     ASSERT_EQ(Selected(), 1u);
     m_Viewer->Document().DeleteSelection();
     m_Viewer->DrawFrame();
-    const std::vector<std::string> after = {"Big title", "Eastland", "Overlap", "Islands"};
+    const std::vector<std::string> after = {"Big title", "Strait", "Eastland", "Overlap",
+                                            "Islands"};
     EXPECT_EQ(m_Viewer->LabelsDrawn(), after);
 }
 
