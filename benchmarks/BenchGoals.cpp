@@ -1157,64 +1157,35 @@ void TextGoals(benchmark::State& state, const DataSet& data, bool read)
     };
     std::vector<Contender> c;
     if (read) {
-        c.push_back({"Read",
-                     [&] {
-                         std::istringstream is(now);
-                         UtG2DefaultModel m;
-                         const auto t0 = Clock::now();
-                         m.Read(is);
-                         return Since(t0);
-                     },
-                     [&] {
-                         std::istringstream is(now);
-                         UtG2DefaultModel m;
-                         m.Read(is);
-                         return sameBoxes(m);
-                     }});
+        // A contender that reads `text` into a new model of type M with `readInto`, timed, and
+        // checks that the model holds the boxes of the one written.
+        auto reading = [&sameBoxes](std::string name, const std::string& text, auto makeModel,
+                                    auto readInto) {
+            return Contender{std::move(name),
+                             [&text, makeModel, readInto] {
+                                 std::istringstream is(text);
+                                 auto m = makeModel();
+                                 const auto t0 = Clock::now();
+                                 readInto(*m, is);
+                                 return Since(t0);
+                             },
+                             [&text, makeModel, readInto, &sameBoxes] {
+                                 std::istringstream is(text);
+                                 auto m = makeModel();
+                                 readInto(*m, is);
+                                 return sameBoxes(*m);
+                             }};
+        };
+        const auto modelRead = [](UtG2DefaultModel& m, std::istream& is) { m.Read(is); };
+        const auto defaultModel = [] { return std::make_unique<UtG2DefaultModel>(); };
+        c.push_back(reading("Read", now, defaultModel, modelRead));
 #if QRUTGEOM2D_BENCH_HAS_INDEX
-        c.push_back({"IndexedRead",
-                     [&] {
-                         std::istringstream is(now);
-                         UtG2IndexedModel m(kPickReach);
-                         const auto t0 = Clock::now();
-                         m.Read(is);
-                         return Since(t0);
-                     },
-                     [&] {
-                         std::istringstream is(now);
-                         UtG2IndexedModel m(kPickReach);
-                         m.Read(is);
-                         return sameBoxes(m);
-                     }});
+        c.push_back(reading("IndexedRead", now, [] { return std::make_unique<UtG2IndexedModel>(kPickReach); },
+                            modelRead));
 #endif
-        c.push_back({"StreamRead",
-                     [&] {
-                         std::istringstream is(then);
-                         UtG2DefaultModel m;
-                         const auto t0 = Clock::now();
-                         LegacyRead(m, is);
-                         return Since(t0);
-                     },
-                     [&] {
-                         std::istringstream is(then);
-                         UtG2DefaultModel m;
-                         LegacyRead(m, is);
-                         return sameBoxes(m);
-                     }});
-        c.push_back({"FeatureRead",
-                     [&] {
-                         std::istringstream is(features);
-                         UtG2DefaultModel m;
-                         const auto t0 = Clock::now();
-                         m.Read(is);
-                         return Since(t0);
-                     },
-                     [&] {
-                         std::istringstream is(features);
-                         UtG2DefaultModel m;
-                         m.Read(is);
-                         return sameBoxes(m);
-                     }});
+        c.push_back(reading("StreamRead", then, defaultModel,
+                            [](UtG2DefaultModel& m, std::istream& is) { LegacyRead(m, is); }));
+        c.push_back(reading("FeatureRead", features, defaultModel, modelRead));
         c.push_back({"FromChars",
                      [&] {
                          const auto t0 = Clock::now();
