@@ -10,30 +10,26 @@
 #include "BsObjectFactory.h"
 #include "UtG2TextForm.h"
 
-namespace {
-
-// The kind of entity last found fit to be a feature's shape: a text holds features of one or
-// two kinds of shape many times over, and the two casts that tell a kind fit cost a walk of
-// the class chain, comparing type names, for every feature read. Type descriptions live as
-// long as the program; atomic because features are read on several threads at once.
-std::atomic<const std::type_info*> g_InnerKind{nullptr};
-
-}  // namespace
-
 ExShape* ExFeature::InnerShape(G2BsEntity* entity)
 {
+    // The kind of entity last found fit: a text holds features of one or two kinds of shape
+    // many times over, and the two casts that tell a kind fit cost a walk of the class chain,
+    // comparing type names, for every feature read. Type descriptions live as long as the
+    // program; atomic because features are read on several threads at once (constant
+    // initialised: no guard to pass).
+    static std::atomic<const std::type_info*> fitKind{nullptr};
     if (entity == nullptr) {
         return nullptr;
     }
     const std::type_info* kind = &typeid(*entity);
-    if (kind == g_InnerKind.load(std::memory_order_relaxed)) {
+    if (kind == fitKind.load(std::memory_order_relaxed)) {
         return static_cast<ExShape*>(entity);
     }
     auto* shape = dynamic_cast<ExShape*>(entity);
     if (shape == nullptr || dynamic_cast<ExFeature*>(shape) != nullptr) {
         return nullptr;
     }
-    g_InnerKind.store(kind, std::memory_order_relaxed);
+    fitKind.store(kind, std::memory_order_relaxed);
     return shape;
 }
 
