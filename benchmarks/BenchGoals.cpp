@@ -1157,8 +1157,8 @@ void TextGoals(benchmark::State& state, const DataSet& data, bool read)
     };
     std::vector<Contender> c;
     if (read) {
-        // A contender that reads `text` into a new model of type M with `readInto`, timed, and
-        // checks that the model holds the boxes of the one written.
+        // A contender that reads `text` with `readInto` into a model `makeModel` makes, timed,
+        // and checks that the model holds the boxes of the one written.
         auto reading = [&sameBoxes](std::string name, const std::string& text, auto makeModel,
                                     auto readInto) {
             return Contender{std::move(name),
