@@ -161,8 +161,7 @@ TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
     // A text as a CAD source's is imported: inside a feature, on its layer, which is declared
     // (a layer entity has no label).
     model->Add(new ExLayer("notes", 200, 200, 60));
-    model->Add(
-        new ExFeature(std::make_unique<ExText>(410, 250, 20, 0, "Strait"), On("notes", {})));
+    model->Add(new ExFeature(std::make_unique<ExText>(410, 250, 20, 0, "Strait"), On("notes", {})));
     model->Add(new ExText(700, 500, 0.5F, 0, "fine print"));
     std::string problem;
     ASSERT_TRUE(WriteModelFile(File("labels.g2d").string(), *model, problem)) << problem;
@@ -173,8 +172,7 @@ TEST_F(ViewerLayersTest, LabelsAreDrawnOnlyWhereTheyFitAndCanBeRead)
     m_Viewer->SetLabelAttribute("name");
     m_Viewer->DrawFrame();
     // Texts first, then the features largest first.
-    const std::vector<std::string> all = {"Big title", "Strait", "Westland", "Eastland",
-                                          "Islands"};
+    const std::vector<std::string> all = {"Big title", "Strait", "Westland", "Eastland", "Islands"};
     EXPECT_EQ(m_Viewer->LabelsDrawn(), all)
         << "no overlapping label, none on a tiny feature, one a source feature";
 
