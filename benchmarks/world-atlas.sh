@@ -76,10 +76,10 @@ print("frame goal: each pair (all / tenth) %s; the medians' ratio %.2fx"
 print("frame goal: ratio %.2fx (goal <= 1.5x): %s" % (ratio, "met" if ratio <= 1.5 else "not met"))
 PY
     # Beside the goal, the frame of a drawing with layers: the same segments as features on four
-    # layers in turn (made here from the loose segments when missing), whose colour the viewer
-    # looks up for every entity and group it draws.
+    # layers in turn (made here from the loose segments when missing or older than they are),
+    # whose colour the viewer looks up for every entity and group it draws.
     local layered=$out/countries-10m-segments-layers.g2d run_layered=()
-    if [[ ! -s "$layered" ]]; then
+    if [[ ! -s "$layered" || "$all" -nt "$layered" ]]; then
         awk 'NR == 1 { print $1 + 4; print "Layer \"a\" 200 60 60 1"; print "Layer \"b\" 60 200 60 1"
                        print "Layer \"c\" 60 60 200 1"; print "Layer \"d\" 200 200 60 1"; next }
              { print "Feature \"" substr("abcd", NR % 4 + 1, 1) "\" 0 " $0 }' "$all" >"$layered.part"
@@ -91,6 +91,8 @@ PY
     python3 - "${run_layered[*]}" <<'PY'
 import statistics, sys
 runs = [float(x) for x in sys.argv[1].split()]
+if not runs:
+    sys.exit("frame goal: the layered drawing gave no frame time")
 print("frame goal: (context) the same segments as features on four layers in turn: %.2f ms"
       " (median of %d runs: %s)" % (statistics.median(runs), len(runs), " ".join(sys.argv[1].split())))
 PY

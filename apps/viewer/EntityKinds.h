@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What the viewer's passes over a whole drawing (its layers, its labels) need to know of each
-// entity's kind, found by casting once a kind: a drawing holds a few kinds, and a cast walks the
-// class chain comparing type names, for every entity of a large drawing at every change of it.
-// One per pass, on one thread.
+// What the viewer needs to know of each entity's kind, found by casting once a kind: a drawing
+// holds a few kinds, and a cast walks the class chain comparing type names, for every entity of
+// a large drawing at every frame or change of it. EntityKinds, one per pass over a whole drawing
+// (its layers, its labels); ShapeCast, for a hot path that asks one entity after another.
+// Neither is thread-safe: one thread each.
 #ifndef QRUTGEOM2D_VIEWER_ENTITYKINDS_H
 #define QRUTGEOM2D_VIEWER_ENTITYKINDS_H
 
@@ -44,6 +45,31 @@ public:
 
 private:
     std::vector<std::pair<const std::type_info*, KindFacts>> m_Known;
+};
+
+/// `entity` as the example shape it is, or null for any other entity (and for null); the kind
+/// last found to be a shape is taken as one without a cast, often the kind of the entity before.
+class ShapeCast
+{
+public:
+    const ExShape* Of(const G2BsEntity* entity)
+    {
+        if (entity == nullptr) {
+            return nullptr;
+        }
+        const std::type_info* kind = &typeid(*entity);
+        if (kind == m_Kind) {
+            return static_cast<const ExShape*>(entity);
+        }
+        const auto* shape = dynamic_cast<const ExShape*>(entity);
+        if (shape != nullptr) {
+            m_Kind = kind;
+        }
+        return shape;
+    }
+
+private:
+    const std::type_info* m_Kind = nullptr;  ///< the kind last found to be a shape
 };
 
 #endif

@@ -129,27 +129,10 @@ struct SdlDrawMngr::Painter final : ExShapeVisitor
     bool m_Selected;
 };
 
-const ExShape* SdlDrawMngr::ShapeOf(const G2BsEntity* entity)
-{
-    // A drawing holds a few kinds of shape, often one kind entity after entity, and a cast
-    // compares type names along the class chain: the kind last found to be a shape is taken
-    // as one without a cast. (The example shapes derive from ExShape alone, so the plain cast
-    // agrees with the checked one for every entity of that kind.)
-    const std::type_info* kind = &typeid(*entity);
-    if (kind == m_ShapeKind) {
-        return static_cast<const ExShape*>(entity);
-    }
-    const auto* shape = dynamic_cast<const ExShape*>(entity);
-    if (shape != nullptr && shape == static_cast<const ExShape*>(entity)) {
-        m_ShapeKind = kind;
-    }
-    return shape;
-}
-
 bool SdlDrawMngr::DrawEntity(G2BsEntity* entity)
 {
     // Only the example shapes are known here; another host entity is not drawn.
-    const ExShape* shape = ShapeOf(entity);
+    const ExShape* shape = m_Shapes.Of(entity);
     if (shape == nullptr) {
         return false;
     }
@@ -291,12 +274,8 @@ bool SdlDrawMngr::DrawGroup(const G2BsEntity* representative, const ZnMB2DT<floa
     if (Layered()) {
         // Groups hold a few kinds of entity at most: the kind last found drawable is not cast
         // again.
-        const std::type_info* kind = &typeid(*representative);
-        if (kind != m_GroupKind) {
-            if (dynamic_cast<const ExShape*>(representative) == nullptr) {
-                return false;
-            }
-            m_GroupKind = kind;
+        if (m_GroupShapes.Of(representative) == nullptr) {
+            return false;
         }
         layer = m_Layers->IndexOf(representative);
     }

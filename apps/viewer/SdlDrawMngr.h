@@ -7,16 +7,15 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
 #include <SDL.h>
 
+#include "EntityKinds.h"
 #include "LodCanvas.h"
 #include "UtG2DrawMngr.h"
 
-class ExShape;
 class G2BsEntity;
 class UtG2AbstractModel;
 class UtG2Camera2D;
@@ -76,8 +75,6 @@ public:
 private:
     struct Painter;
     void Flush();
-    /// `entity` as the example shape it is, or null for any other entity.
-    const ExShape* ShapeOf(const G2BsEntity* entity);
 
     SDL_Renderer* m_Renderer;
     UtG2Camera2D& m_Camera;
@@ -104,8 +101,8 @@ private:
     double m_Zoom = 1.0;  ///< pixels per world unit in the frame being drawn
     LodCanvas m_Lod;      ///< the frame's lit pixels and pixel rule
     bool m_LevelOfDetail = true;
-    const std::type_info* m_GroupKind = nullptr;  ///< a kind of entity DrawGroup found drawable
-    const std::type_info* m_ShapeKind = nullptr;  ///< a kind of entity ShapeOf found a shape
+    ShapeCast m_Shapes;       ///< the entities DrawEntity is given, as shapes
+    ShapeCast m_GroupShapes;  ///< the groups' representatives DrawGroup is given, as shapes
     bool m_PlotPixels = false;  ///< the renderer pays per piece: polylines sent as pixels
 };
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ViewerLayers.h"
 
-#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -108,15 +107,9 @@ int ViewerLayers::IndexOf(const G2BsEntity* entity) const
     // spares a read of its properties (a cache miss each on a large drawing) and a hash of the
     // name. Every layer a feature names is a row, so a hash that only one row's name has is
     // that row.
-    const ExShape* shape = nullptr;
-    if (entity != nullptr && &typeid(*entity) == m_ShapeKind) {
-        shape = static_cast<const ExShape*>(entity);
-    } else {
-        shape = dynamic_cast<const ExShape*>(entity);
-        if (shape == nullptr) {
-            return -1;
-        }
-        m_ShapeKind = &typeid(*entity);
+    const ExShape* shape = m_Shapes.Of(entity);
+    if (shape == nullptr) {
+        return -1;
     }
     const std::uint64_t hash = shape->GetLayerHash();
     if (hash == 0) {

@@ -11,10 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "EntityKinds.h"
 
 class ExLayer;
 class G2BsEntity;
@@ -70,8 +71,8 @@ private:
     static constexpr int kShared = -2;
     /// The slot of `hash` in m_RowOfHash: its own, or the free one where it would go.
     std::size_t SlotOf(std::uint64_t hash) const;
-    /// The last kind of entity found to be an ExShape: not cast again (one thread, see above).
-    mutable const std::type_info* m_ShapeKind = nullptr;
+    /// The entities IndexOf is asked about, as shapes (one thread, see above).
+    mutable ShapeCast m_Shapes;
     bool m_AnyHidden = false;
     bool m_HasTexts = false;
 };
